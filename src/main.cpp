@@ -27,9 +27,11 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
     introFolder = options.folder;
+#if ORVALEN_EXPORT_APART
     // The video writer reads the show file itself: each of its lines is said once
-    if (options.mode == Mode::Export && exportHandsOver)
-        return exportVideo(exportRequest(options, argc, argv));
+    if (options.mode == Mode::Export)
+        return handExportToVideoWriter(exportRequest(options, argc, argv));
+#endif
     // The check reads the show file as a start does, among its own lines
     if (options.mode != Mode::Check)
         loadShowFile();
@@ -44,9 +46,10 @@ int main(int argc, char** argv)
     case Mode::Frame: return writeFrame(options.seconds, options.output);
     case Mode::ContactSheet: return writeContactSheet(options.output, options.every);
     case Mode::From: return runApp(options.seconds, options.watch);
-    case Mode::Export:
-        return exportVideo(exportRequest(options, argc, argv));
-    case Mode::Show: break;
+#if !ORVALEN_EXPORT_APART
+    case Mode::Export: return exportVideo(exportRequest(options, argc, argv));
+#endif
+    default: break;
     }
     return runApp(0, options.watch);
 }

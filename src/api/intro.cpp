@@ -77,16 +77,8 @@ Intro::Intro(const std::string& folder, ProblemHandler onProblem)
     state->folderBefore = introFolder;
     try {
         introFolder = folder;
-        if (!haveIntro())
+        if (!startIntro(Showing::Game))
             throw Error("orvalen::Intro: nothing of an intro in \"" + introFolderName() + "\"");
-        // The program reads the show file before its window opens, to check
-        // the times it was given against the show
-        if (!showFileRead)
-            loadShowFile();
-        // A show file's pictures are decoded ahead of their turn and let go
-        // after it, so that a show of hundreds costs what a few do
-        TextureManager::onDemand = Show::current.fromFile;
-        loadShow();
     } catch (...) {
         drop();
         throw;
@@ -142,7 +134,9 @@ void Intro::handleEvent(const sf::Event& event)
         (event.type == sf::Event::MouseButtonPressed && inputs.mouseClick) ||
         (event.type == sf::Event::JoystickButtonPressed && inputs.gamepad &&
          isSkipButton(event.joystickButton.joystickId, event.joystickButton.button));
-    if (skips)
+    // NOTE: while an entry that cannot be skipped runs, a skip is forgotten,
+    // not kept for later
+    if (skips && !skipIsHeld())
         askToQuit();
 }
 
@@ -173,7 +167,7 @@ void Intro::draw(sf::RenderTarget& target)
 void Intro::skip()
 {
     use("skip");
-    if (playing())
+    if (playing() && !skipIsHeld())
         askToQuit();
 }
 

@@ -6,11 +6,14 @@
 #include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
 #include "base/files.h"
+#include "base/messages.h"
 #include "base/problems.h"
 #include "scenes/intro_slideshow.h"
 #include "scenes/screen_fade.h"
 #include "scenes/show.h"
 #include "scenes/show_file.h"
+
+#include <SFML/System/Clock.hpp>
 
 #include <algorithm>
 #include <utility>
@@ -29,6 +32,8 @@ struct Stores {
     decltype(SpriteManager::texturesNamed) texturesNamed;
     decltype(MusicManager::songs) songs;
     ShowRecord show;
+    sf::Sprite* overlay;
+    bool onDemand;
 };
 
 Stores takeStores()
@@ -36,7 +41,7 @@ Stores takeStores()
     Stores kept{std::move(TextureManager::textureStore), std::move(TextureManager::pictureSizes),
                 std::move(TextureManager::repeatedPictures), std::move(TextureManager::picturesNamed),
                 std::move(SpriteManager::spriteStore), std::move(SpriteManager::texturesNamed),
-                std::move(MusicManager::songs), Show::current};
+                std::move(MusicManager::songs), Show::current, ScreenFade::overlay, TextureManager::onDemand};
     // Sprites point at textures: they go first
     SpriteManager::reset();
     TextureManager::reset();
@@ -56,6 +61,8 @@ void putBack(Stores&& kept)
     SpriteManager::texturesNamed = std::move(kept.texturesNamed);
     MusicManager::songs = std::move(kept.songs);
     Show::current = std::move(kept.show);
+    ScreenFade::overlay = kept.overlay;
+    TextureManager::onDemand = kept.onDemand;
 }
 
 // A file that cannot be used as it is: most likely a save caught halfway,
@@ -102,30 +109,29 @@ std::vector<std::string> introFiles()
 
 bool reloadAt(double moment, const std::vector<std::string>& changed)
 {
+    const sf::Clock took;
     const bool songChanged = std::any_of(changed.begin(), changed.end(), isSong);
     Stores kept = takeStores();
-    bool broken = false;
+    std::vector<std::string> brokenFiles;
     {
-        const Problems::Reporting watch([&broken](const Problem& problem) {
+        const Problems::Reporting watch([&brokenFiles](const Problem& problem) {
             Problems::write(problem);
-            broken = broken || breaks(problem);
+            if (breaks(problem) && std::find(brokenFiles.begin(), brokenFiles.end(), problem.file) == brokenFiles.end())
+                brokenFiles.push_back(problem.file);
         });
-        loadShowFile();
-        TextureManager::onDemand = Show::current.fromFile;
-        Config::reset();
-        loadConfig();
-        loadCatalogues();
+        startIntro(Showing::Reload);
     }
-    if (broken) {
+    if (!brokenFiles.empty()) {
         putBack(std::move(kept));
+        // The show file's own line says so already
+        brokenFiles.erase(std::remove(brokenFiles.begin(), brokenFiles.end(), std::string(showFile)), brokenFiles.end());
+        if (!brokenFiles.empty())
+            Problems::report(Messages::lastGoodIntroKept(brokenFiles));
         return false;
     }
-    // The show as it would be by now, drawn with what was just read
-    IntroSlideshow::reset();
-    ScreenFade::reset();
-    ScreenFade::overlay = SpriteManager::get(ScreenFade::overlayKey);
-    restartShow();
-    seekShow(moment, songChanged);
+    // The show as it is by now, the time the reload took included, drawn
+    // with what was just read; the song starts again only if it changed
+    seekShow(moment + took.getElapsedTime().asSeconds(), !songChanged);
     return true;
 }
 

@@ -10,9 +10,10 @@
 namespace Reload {
 
 std::vector<std::string> introFiles(); // The files the intro read or looked for: settings, catalogues, pictures and songs, as opened
-// Reads the intro anew and runs the show to `moment` seconds, the song
-// started again there when a changed file is one of the songs' or the music
-// catalogue; false, with the old intro kept, when the new one is broken
+// Reads the intro anew and runs the show on from `moment` seconds (and the
+// time the reading took), the song started again there when a changed file
+// is one of the songs' or the music catalogue; false, with the old intro
+// kept and a line saying so, when the new one is broken
 bool reloadAt(double moment, const std::vector<std::string>& changed);
 
 } // namespace Reload

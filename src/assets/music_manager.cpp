@@ -7,6 +7,7 @@
 // The include form that works with every OpenAL layout: the build finds the folder
 #include "alc.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace MusicManager {
@@ -15,6 +16,14 @@ std::unordered_map<std::string, Song> songs;
 std::unique_ptr<sf::Music> player;
 bool silent = false;
 bool askedForDevice = false;
+float level = 1.f;
+std::vector<std::unique_ptr<sf::Music>> sounds;
+
+namespace {
+
+float playingVolume = 100.f; // the catalogue volume of the song the player holds
+
+} // namespace
 
 namespace {
 
@@ -81,9 +90,39 @@ sf::Music::Span<sf::Time> Song::loopSpan() const
                                      sf::milliseconds(-1));
 }
 
+// A moment of a file as the audio library seeks to it: on a whole frame of
+// samples, every channel's together.
+// NOTE: the library turns a time into a sample count in single precision
+// with the channels multiplied in, so most times land between the channels
+// of a frame; the stream is then out of step, and its last, odd chunk of
+// samples is refused by the audio device: the end of a sound goes missing
+sf::Time onAWholeFrame(sf::Time offset, unsigned int rate, unsigned int channels)
+{
+    if (rate == 0 || channels == 0 || offset <= sf::Time::Zero)
+        return offset;
+    const auto frame = static_cast<sf::Int64>(static_cast<double>(offset.asMicroseconds()) * rate / 1000000);
+    const sf::Uint64 wanted = static_cast<sf::Uint64>(frame) * channels;
+    const auto first = static_cast<sf::Int64>(std::ceil(static_cast<double>(frame) * 1000000 / rate));
+    for (sf::Int64 micro = first; micro < first + 64; ++micro) {
+        const sf::Time candidate = sf::microseconds(micro);
+        if (static_cast<sf::Uint64>(candidate.asSeconds() * rate * channels) == wanted)
+            return candidate;
+    }
+    return offset;
+}
+
+// NOTE: the audio device takes a source's gain up to 1 at most, so a
+// volume over 100 sounds as 100 does
+float gainOf(const Song& song)
+{
+    return std::clamp(static_cast<float>(song.volume) / 100.f, 0.f, 1.f);
+}
+
 void reset()
 {
+    sounds.clear();
     player.reset();
+    level = 1.f;
     askedForDevice = false;
     songs.clear();
     silent = false;
@@ -138,12 +177,14 @@ void play(const std::string& key, bool loop, sf::Time from)
         player->stop(); // a failed open leaves the player silent, whatever played before
         return reportUnloadableSong(song.file);
     }
-    player->setVolume(static_cast<float>(song.volume));
+    playingVolume = static_cast<float>(song.volume);
+    player->setVolume(playingVolume * level);
     player->setLoop(loop);
     player->setLoopPoints(song.loopSpan());
     // NOTE: set while stopped, the offset is where playing starts
     if (from > sf::Time::Zero)
-        player->setPlayingOffset(positionAfter(from, player->getDuration(), song, loop));
+        player->setPlayingOffset(onAWholeFrame(positionAfter(from, player->getDuration(), song, loop),
+                                               player->getSampleRate(), player->getChannelCount()));
     player->play();
 }
 
@@ -189,6 +230,114 @@ std::string loopPointRefusal(const Song& song, const sf::InputSoundFile& file)
     if (length == 0)
         return "LoopPoints length val must be nonzero.";
     return "";
+}
+
+} // namespace MusicManager
+
+namespace MusicManager {
+
+void setLevel(float fade)
+{
+    if (fade == level)
+        return;
+    level = fade;
+    if (player)
+        player->setVolume(playingVolume * level);
+}
+
+bool readWhole(const std::string& key, bool loop, SoundTrack& track)
+{
+    track = SoundTrack();
+    sf::InputSoundFile file;
+    if (!openFile(key, file))
+        return false;
+    const Song& song = songs.at(key);
+    track.channels = file.getChannelCount();
+    track.rate = file.getSampleRate();
+    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
+    track.samples.resize(static_cast<std::size_t>(file.read(track.samples.data(), track.samples.size())));
+    track.frames = track.samples.size() / std::max(1u, track.channels);
+    track.loops = loop;
+    // The player's own reckoning of the loop point, in whole samples; the
+    // whole song loops when it refuses the point
+    if (loopPointRefusal(song, file).empty()) {
+        const sf::Int64 micro = song.loopSpan().offset.asMicroseconds();
+        const std::uint64_t offset =
+            (static_cast<std::uint64_t>(micro) * track.rate * track.channels + 500000) / 1000000;
+        track.loopStart = std::min<std::uint64_t>((offset + track.channels - 1) / track.channels, track.frames);
+    }
+    track.gain = gainOf(song);
+    return true;
+}
+
+std::uint64_t SoundTrack::sample(std::uint64_t frame) const
+{
+    if (frame < frames)
+        return frame;
+    const std::uint64_t loopLength = frames - loopStart;
+    if (!loops || loopLength == 0)
+        return frames;
+    return loopStart + (frame - loopStart) % loopLength;
+}
+
+void SoundTrack::mixInto(std::uint64_t first, std::size_t count, float fade, float* out, unsigned int outChannels,
+                         unsigned int outRate) const
+{
+    if (frames == 0 || gain == 0 || fade == 0 || channels == 0 || outRate == 0)
+        return;
+    const float scale = gain * fade / 32768.f;
+    // A mono sound goes to every channel; a sound of more channels than the
+    // mix gives each of its channels to the mix's channel of that number
+    auto add = [&](std::size_t i, std::uint64_t at, float weight) {
+        for (unsigned int c = 0; c < outChannels; ++c)
+            out[i * outChannels + c] += samples[at * channels + std::min(c, channels - 1)] * scale * weight;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        if (outRate == rate) {
+            const std::uint64_t at = sample(first + i);
+            if (at >= frames)
+                return;
+            add(i, at, 1.f);
+            continue;
+        }
+        // Between two samples of the sound, weighed by how near each is
+        const double position = static_cast<double>(first + i) * rate / outRate;
+        const auto before = static_cast<std::uint64_t>(position);
+        const float after = static_cast<float>(position - static_cast<double>(before));
+        const std::uint64_t at = sample(before), next = sample(before + 1);
+        if (at >= frames)
+            return;
+        add(i, at, 1.f - after);
+        if (next < frames)
+            add(i, next, after);
+    }
+}
+
+void playSound(const std::string& key, sf::Time from)
+{
+    const auto found = songs.find(key);
+    if (found == songs.end())
+        return reportMissingSong(key);
+    if (silent || !makePlayer())
+        return;
+    // The sounds that are over go first
+    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
+                                [](const std::unique_ptr<sf::Music>& sound) {
+                                    return sound->getStatus() == sf::SoundSource::Stopped;
+                                }),
+                 sounds.end());
+    const Song& song = found->second;
+    const std::string path = inIntro(song.file);
+    auto sound = std::make_unique<sf::Music>();
+    if (isSpecialFile(path) || !sound->openFromFile(path))
+        return reportUnloadableSong(song.file);
+    if (from >= sound->getDuration())
+        return;
+    sound->setVolume(static_cast<float>(song.volume));
+    if (from > sf::Time::Zero)
+        sound->setPlayingOffset(onAWholeFrame(from, sound->getSampleRate(), sound->getChannelCount()));
+    sound->play();
+    sounds.push_back(std::move(sound));
 }
 
 } // namespace MusicManager

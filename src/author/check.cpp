@@ -367,8 +367,9 @@ void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
                                        " gives none.",
                              at(sprites, show.key));
     }
+    // A silent show needs no song
     const std::string song = Show::current.songKey;
-    if (MusicManager::songs.count(song) == 0 && !findings.hides(music)) {
+    if (!song.empty() && MusicManager::songs.count(song) == 0 && !findings.hides(music)) {
         if (hasEntry(records, music.path, song))
             findings.problem(Show, "The show needs song " + printable(song) + " to play from the start; its entry in " + music.path +
                                        " was not loaded (see above).",
@@ -438,12 +439,21 @@ void checkLoopPoint(const std::string& key, const SongFile& file, Findings& find
                      std::to_string(lengthMs) + " ms, so it loops from its beginning instead (see above).", at(music, key));
 }
 
+// Some entry plays the song as its sound
+bool usedAsSound(const std::string& key)
+{
+    const std::vector<ShowEntry>& entries = Show::current.entries;
+    return std::any_of(entries.begin(), entries.end(), [&](const ShowEntry& entry) { return entry.soundKey == key; });
+}
+
 void checkSongs(const std::map<std::string, SongFile>& files, Findings& findings)
 {
     for (const std::string& key : sortedKeys(MusicManager::songs)) {
-        if (key != Show::current.songKey)
-            findings.note(Songs, "Song " + printable(key) + " is never played: the show plays " + printable(Show::current.songKey) +
-                                     " only.",
+        if (key != Show::current.songKey && !usedAsSound(key))
+            findings.note(Songs, "Song " + printable(key) + " is never played: " +
+                                     (Show::current.songKey.empty() ? std::string("the show has no song")
+                                                                    : "the show plays " + printable(Show::current.songKey) + " only") +
+                                     ".",
                           at(music, key));
         const SongFile& file = files.at(key);
         if (!file.opened)
@@ -480,14 +490,12 @@ int runCheck(const CheckOptions& options)
                 Problems::write(record);
             records.push_back(record);
         });
-        loadShowFile();
-        loadConfig();
-        TextureManager::uploads = false;
-        loadCatalogues();
-        SpriteManager::get(ScreenFade::overlayKey);
-        songFiles[Show::current.songKey] = openSong(Show::current.songKey);
+        startIntro(Showing::Check);
+        if (!Show::current.songKey.empty())
+            songFiles[Show::current.songKey] = openSong(Show::current.songKey);
         for (const ShowEntry& entry : Show::current.entries)
-            SpriteManager::get(entry.spriteKey);
+            if (!entry.spriteKey.empty() || !entry.text)
+                SpriteManager::get(entry.spriteKey);
         for (const std::string& key : sortedKeys(MusicManager::songs))
             if (songFiles.count(key) == 0)
                 songFiles[key] = openSong(key);

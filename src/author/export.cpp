@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -34,65 +35,56 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The song as a viewer hears it: from its start, on from the loop point
-// after each end, at the catalogue's volume; silence when there is none
-struct SongTrack {
-    std::vector<sf::Int16> samples; // interleaved, the whole song
+// Everything the show sounds, as a viewer hears it: the song from its start,
+// looping, under its fades, and each entry's sound from the start of its
+// slot, at their catalogue volumes; silence where there are none
+struct ShowSound {
+    MusicManager::SoundTrack song;
+    std::map<std::string, MusicManager::SoundTrack> sounds; // by key, each read once
     unsigned int channels = 2;
     unsigned int rate = 48000;
-    std::uint64_t frames = 0;       // samples per channel
-    std::uint64_t loopStart = 0;    // the frame a loop goes on from
-    float gain = 0;
 
-    // `count` frames from `first` frames after the song began, as floats
+    // `count` frames from `first` frames after the first frame, as floats
     void fill(std::uint64_t first, std::size_t count, std::vector<float>& out) const
     {
         out.assign(count * channels, 0.f);
-        if (frames == 0 || gain == 0)
-            return;
-        const float scale = gain / 32768.f;
-        const std::uint64_t loopLength = frames - loopStart;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint64_t at = first + i;
-            if (at >= frames)
-                at = loopStart + (at - loopStart) % loopLength;
-            for (unsigned int c = 0; c < channels; ++c)
-                out[i * channels + c] = samples[at * channels + c] * scale;
+        const ShowRecord& show = Show::current;
+        // The song's fades change slowly: one level for a stretch of a video frame
+        const double at = static_cast<double>(first) / rate;
+        song.mixInto(first, count, Show::songLevel(show, at), out.data(), channels, rate);
+        double begins = 0;
+        for (const ShowEntry& entry : show.entries) {
+            const auto starts = static_cast<std::uint64_t>(std::llround(begins * rate));
+            begins += entry.seconds;
+            const auto found = sounds.find(entry.soundKey);
+            if (entry.soundKey.empty() || found == sounds.end() || starts >= first + count)
+                continue;
+            const MusicManager::SoundTrack& sound = found->second;
+            if (starts + sound.frames * rate / std::max(1u, sound.rate) <= first)
+                continue;
+            const std::uint64_t from = first > starts ? first - starts : 0;
+            const std::size_t skip = static_cast<std::size_t>(starts > first ? starts - first : 0);
+            sound.mixInto(from, count - skip, 1.f, out.data() + skip * channels, channels, rate);
         }
     }
 };
 
-// Reads the show's song whole; lines as a start would write them when it
-// cannot be played
-SongTrack readSong()
+// Reads the show's song and sounds whole; lines as a start would write them
+// when one cannot be played
+ShowSound readShowSound()
 {
-    SongTrack track;
-    const std::string& key = Show::current.songKey;
-    const auto found = MusicManager::songs.find(key);
+    ShowSound sound;
+    const ShowRecord& show = Show::current;
     // NOTE: a missing key is the show's own line, written when the scene starts
-    if (found == MusicManager::songs.end())
-        return track;
-    sf::InputSoundFile file;
-    if (!MusicManager::openFile(key, file))
-        return track;
-    const MusicManager::Song& song = found->second;
-    track.channels = file.getChannelCount();
-    track.rate = file.getSampleRate();
-    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
-    track.samples.resize(static_cast<std::size_t>(file.read(track.samples.data(), track.samples.size())));
-    track.frames = track.samples.size() / std::max(1u, track.channels);
-    // The player's own reckoning of the loop point, in whole samples; the
-    // whole song loops when it refuses the point
-    if (MusicManager::loopPointRefusal(song, file).empty()) {
-        const sf::Int64 micro = song.loopSpan().offset.asMicroseconds();
-        const std::uint64_t offset =
-            (static_cast<std::uint64_t>(micro) * track.rate * track.channels + 500000) / 1000000;
-        track.loopStart = std::min<std::uint64_t>((offset + track.channels - 1) / track.channels, track.frames);
+    if (!show.songKey.empty() && MusicManager::songs.count(show.songKey) &&
+        MusicManager::readWhole(show.songKey, true, sound.song)) {
+        sound.channels = sound.song.channels;
+        sound.rate = sound.song.rate;
     }
-    // NOTE: the audio device takes a source's gain up to 1 at most, so a
-    // volume over 100 sounds as 100 does
-    track.gain = std::clamp(static_cast<float>(song.volume) / 100.f, 0.f, 1.f);
-    return track;
+    for (const ShowEntry& entry : show.entries)
+        if (!entry.soundKey.empty() && !sound.sounds.count(entry.soundKey) && MusicManager::songs.count(entry.soundKey))
+            MusicManager::readWhole(entry.soundKey, false, sound.sounds[entry.soundKey]);
+    return sound;
 }
 
 // The frames read back from the canvas, waiting for the encoder
@@ -245,8 +237,6 @@ void removeQuietly(const std::string& path)
 
 } // namespace
 
-const bool exportHandsOver = false;
-
 int exportVideo(const ExportRequest& request)
 {
     VideoFormat format;
@@ -264,25 +254,20 @@ int exportVideo(const ExportRequest& request)
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
-    // What every picture needs first, as --frame has it
-    if (!haveIntro())
-        return 1;
-    loadConfig();
-    if (!openDisplay())
-        return 1;
-    sf::RenderTexture canvas;
-    const bool made = canvas.create(Canvas::width, Canvas::height);
-    closeDisplayProbe();
-    if (!made) {
+    // The intro started for video, with its canvas, a GL context of its own,
+    // made once the display is known to be there
+    std::unique_ptr<sf::RenderTexture> made;
+    const bool started = startIntro(Showing::Video, [&made] {
+        made = std::make_unique<sf::RenderTexture>();
+        if (made->create(Canvas::width, Canvas::height))
+            return true;
         Problems::report(Messages::noPicture(Canvas::width, Canvas::height));
+        return false;
+    });
+    if (!started)
         return 1;
-    }
-    MusicManager::silent = true;
-    // A show file's pictures are decoded ahead of their turn and let go
-    // after it, as the show plays them, so a long show costs what a short one does
-    TextureManager::onDemand = Show::current.fromFile;
-    loadShow();
-    const SongTrack song = readSong();
+    sf::RenderTexture& canvas = *made;
+    const ShowSound song = readShowSound();
     format.sourceWidth = Canvas::width;
     format.sourceHeight = Canvas::height;
     format.soundChannels = song.channels;
@@ -326,16 +311,13 @@ int exportVideo(const ExportRequest& request)
     });
 
     Progress progress(span);
-    std::int64_t framesRun = 0;
     int stopSignal = 0;
     for (std::int64_t picture = 0; picture < pictures; ++picture) {
         if ((stopSignal = StopSignals::caught()) != 0)
             break;
         const double moment = request.from + static_cast<double>(picture) / request.fps;
         // The frame --frame gives at that moment
-        const std::int64_t frame = Show::framesToReach(moment, fixedFrameSeconds);
-        for (; framesRun < frame; ++framesRun)
-            advanceFrame(fixedFrameSeconds);
+        stepShowTo(moment);
         drawFrame(canvas);
         canvas.display();
         std::vector<std::uint8_t>* buffer = queue.take();

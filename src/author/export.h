@@ -19,6 +19,8 @@ struct ExportRequest {
 
 int exportVideo(const ExportRequest& request); // Writes the file; the exit status, 0 or 1 after one line saying why
 
-// True in the program whose exportVideo runs the video writer in its place:
-// the writer reads the intro itself, so nothing is read before handing over
-extern const bool exportHandsOver;
+// Where the program that plays links no video library (ORVALEN_EXPORT_APART):
+// runs the video writer, orvalen-intro-export, in its place with the same
+// command line, before anything of the intro is read; the exit status, 1
+// after one line, when it cannot
+int handExportToVideoWriter(const ExportRequest& request);

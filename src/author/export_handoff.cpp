@@ -15,9 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-const bool exportHandsOver = true;
-
-int exportVideo(const ExportRequest& request)
+int handExportToVideoWriter(const ExportRequest& request)
 {
     const std::string self = Platform::programPath();
     std::vector<std::filesystem::path> places;

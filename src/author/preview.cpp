@@ -34,30 +34,22 @@ const sf::Color sheetColour(40, 40, 40);
 const sf::Color labelColour(235, 235, 235);
 const std::size_t mostPictures = 400; // past the show's end at the shortest step the options allow
 
-// What every picture needs first: the settings, a display, a GL context (the
-// canvas itself) and the catalogues; null after a line saying why not.
-// NOTE: even an empty texture opens the display, so nothing graphical is
-// made before the display is known to be there
+// What every picture needs first: the intro started for pictures of
+// moments, with its canvas, a GL context of its own; null after a line
+// saying why not
+// NOTE: even an empty texture asks for a GL context, and with it the
+// display: it is made only once the display is known to be there
 std::unique_ptr<sf::RenderTexture> prepare()
 {
-    if (!haveIntro())
-        return nullptr;
-    loadConfig();
-    if (!openDisplay())
-        return nullptr;
-    auto canvas = std::make_unique<sf::RenderTexture>();
-    const bool made = canvas->create(Canvas::width, Canvas::height);
-    closeDisplayProbe();
-    if (!made) {
+    std::unique_ptr<sf::RenderTexture> canvas;
+    const bool started = startIntro(Showing::Frames, [&canvas] {
+        canvas = std::make_unique<sf::RenderTexture>();
+        if (canvas->create(Canvas::width, Canvas::height))
+            return true;
         Problems::report(Messages::noPicture(Canvas::width, Canvas::height));
-        return nullptr;
-    }
-    MusicManager::silent = true;
-    // Only the pictures a drawn frame shows are decoded, each when it first
-    // shows, and let go once the show no longer draws it
-    TextureManager::onDemand = true;
-    loadShow();
-    return canvas;
+        return false;
+    });
+    return started ? std::move(canvas) : nullptr;
 }
 
 // What a viewer sees: the window shows colours, never the canvas's alpha
@@ -133,7 +125,7 @@ int writeFrame(double seconds, const std::string& output)
         return 1;
     // One picture: nothing beyond it is worth decoding
     IntroSlideshow::decodesAhead = false;
-    fastForward(seconds);
+    stepShowTo(seconds);
     drawFrame(*canvas);
     canvas->display();
     return save(opaque(canvas->getTexture()), output) ? 0 : 1;
@@ -159,14 +151,13 @@ int writeContactSheet(const std::string& output, double every)
     // so that each row of tiles goes into the file as soon as it is made
     std::vector<double> moments;
     std::vector<std::int64_t> frames;
-    const std::int64_t furthest = Show::framesToReach(static_cast<double>(mostPictures) * every, fixedFrameSeconds);
-    const std::int64_t quits = IntroSlideshow::framesToQuit(Show::current, fixedFrameSeconds, furthest);
+    const double ends = Show::length(Show::current);
     for (std::size_t i = 0; moments.size() < mostPictures; ++i) {
         const double moment = static_cast<double>(i) * every;
         const std::int64_t frame = Show::framesToReach(moment, fixedFrameSeconds);
         if (!frames.empty() && frame <= frames.back())
             continue;
-        if (!frames.empty() && frame > quits)
+        if (!frames.empty() && moment > ends)
             break; // the show ended before this moment
         moments.push_back(moment);
         frames.push_back(frame);
@@ -183,12 +174,10 @@ int writeContactSheet(const std::string& output, double every)
         Problems::report(Messages::notWritten(output));
         return 1;
     }
-    std::int64_t framesRun = 0;
     for (unsigned int i = 0; i < count; ++i) {
         if (i % columns == 0)
             band.create(sheetWidth, cellHeight, sheetColour);
-        for (; framesRun < frames[i] && running; ++framesRun)
-            advanceFrame(fixedFrameSeconds);
+        stepShowTo(moments[i]);
         drawFrame(canvas);
         canvas.display();
         canvas.generateMipmap();
@@ -198,8 +187,8 @@ int writeContactSheet(const std::string& output, double every)
         thumb.draw(small, sf::RenderStates(sf::BlendNone));
         thumb.display();
         const auto current = static_cast<std::size_t>(IntroSlideshow::current);
-        const std::string key = IntroSlideshow::active && current < IntroSlideshow::slideKeys.size()
-                                    ? IntroSlideshow::slideKeys[current]
+        const std::string key = IntroSlideshow::active && current < IntroSlideshow::show.entries.size()
+                                    ? Show::entryName(IntroSlideshow::show, current)
                                     : std::string();
         const unsigned int x = gap + (i % columns) * (thumbWidth + gap);
         band.copy(opaque(thumb.getTexture()), x, 0);

@@ -99,12 +99,22 @@ void parsePosition(const std::string& parserText, Problem& problem)
 
 } // namespace
 
-Problem showUnreadable(const std::string& file)
+namespace {
+
+const char* insteadOfTheShow(bool reloading)
 {
-    return aboutShow(Finding::FileUnreadable, file, "Unable to open file " + printable(file) + "; the built-in show plays.");
+    return reloading ? "the last good intro keeps playing." : "the built-in show plays.";
 }
 
-Problem showNotJson(const std::string& file, const std::string& parserText)
+} // namespace
+
+Problem showUnreadable(const std::string& file, bool reloading)
+{
+    return aboutShow(Finding::FileUnreadable, file,
+                     "Unable to open file " + printable(file) + "; " + insteadOfTheShow(reloading));
+}
+
+Problem showNotJson(const std::string& file, const std::string& parserText, bool reloading)
 {
     Problem problem = aboutShow(Finding::NotJson, file, "");
     parsePosition(parserText, problem);
@@ -112,23 +122,24 @@ Problem showNotJson(const std::string& file, const std::string& parserText)
                        (problem.line ? " (line " + std::to_string(problem.line) + ", column " +
                                            std::to_string(problem.column) + ")"
                                      : std::string()) +
-                       "; the built-in show plays.";
+                       "; " + insteadOfTheShow(reloading);
+    problem.detail = printable(parserText);
     return problem;
 }
 
-Problem showNotAnObject(const std::string& file, const char* typeName)
+Problem showNotAnObject(const std::string& file, const char* typeName, bool reloading)
 {
     return aboutShow(Finding::NotAnObject, file,
-                     printable(file) + " is " + typeName + ", not an object; the built-in show plays.");
+                     printable(file) + " is " + typeName + ", not an object; " + insteadOfTheShow(reloading));
 }
 
-Problem showWithoutEntries(const std::string& file, const char* entriesType)
+Problem showWithoutEntries(const std::string& file, const char* entriesType, bool reloading)
 {
     Problem problem = aboutShow(Finding::MissingMember, file,
                                 printable(file) + (entriesType ? "'s entries are " + std::string(entriesType) +
                                                                      ", not an array of entries"
                                                                : " gives no entry that can play") +
-                                    "; the built-in show plays.");
+                                    "; " + insteadOfTheShow(reloading));
     problem.property = "entries";
     problem.pointer = "/entries";
     return problem;
@@ -139,7 +150,7 @@ Problem showInvalid(const std::string& file, const char* member, const char* wan
 {
     Problem problem = aboutShow(Finding::InvalidProperty, file,
                                 "Invalid " + std::string(member) + " in " + printable(file) + ": must be " + wanted +
-                                    ", not " + printable(value.dump()) + "; it stays " + printable(kept) + ".");
+                                    ", not " + printable(value.dump()) + "; " + kept + ".");
     problem.property = member;
     problem.pointer = "/" + std::string(member);
     return problem;
@@ -154,16 +165,62 @@ Problem showEntryLeftOut(const std::string& file, std::size_t index, const std::
     return problem;
 }
 
-Problem showUnknownMember(const std::string& file, const std::string& member, const std::string& pointerToEntry)
+Problem showEntryInvalid(const std::string& file, std::size_t index, const char* member, const char* wanted,
+                         const nlohmann::json& value, const char* kept)
+{
+    Problem problem = aboutShow(Finding::InvalidProperty, file,
+                                "Invalid " + std::string(member) + " in entry " + std::to_string(index + 1) + " of " +
+                                    printable(file) + ": must be " + wanted + ", not " + printable(value.dump()) +
+                                    "; " + kept + ".");
+    problem.property = member;
+    problem.pointer = "/entries/" + std::to_string(index) + Problems::pointerTo(member);
+    return problem;
+}
+
+Problem showEntrySecondsKept(const std::string& file, std::size_t index, const nlohmann::json& value, float secondsPerEntry)
+{
+    std::ostringstream seconds;
+    seconds << secondsPerEntry;
+    Problem problem = aboutShow(Finding::InvalidProperty, file,
+                                "Invalid seconds in entry " + std::to_string(index + 1) + " of " + printable(file) +
+                                    ": must be a number greater than 0, not " + printable(value.dump()) +
+                                    "; it keeps its place with secondsPerEntry, " + seconds.str() +
+                                    (secondsPerEntry == 1.f ? " second." : " seconds."));
+    problem.property = "seconds";
+    problem.pointer = "/entries/" + std::to_string(index) + "/seconds";
+    return problem;
+}
+
+Problem showUnknownMember(const std::string& file, const std::string& member, const std::string& pointerToEntry,
+                          const std::string& meant)
 {
     Problem problem = quiet(make(Finding::UnknownMember,
                                  printable(file) + (pointerToEntry.empty() ? "" : " at " + pointerToEntry) +
-                                     " has a member " + printable(member) + " that the program does not know; it is ignored.",
+                                     " has a member " + printable(member) + " that the program does not know; it is ignored" +
+                                     (meant.empty() ? "." : ". Did you mean " + printable(meant) + "?"),
                                  Severity::Note));
     problem.file = file;
     problem.property = member;
     problem.pointer = pointerToEntry + Problems::pointerTo(member);
+    problem.meant = meant;
     return problem;
+}
+
+Problem standInNeedsMissing(const std::string& file, std::size_t count)
+{
+    return aboutShow(Finding::MissingKey, file,
+                     "The built-in show, playing in place of " + printable(file) + ", lacks " + std::to_string(count) +
+                         (count == 1 ? " sprite" : " sprites") +
+                         " of the sprite catalogue; they follow from the show file and are not listed one by one.");
+}
+
+Problem lastGoodIntroKept(const std::vector<std::string>& files)
+{
+    std::string named;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + printable(files[i]);
+    return make(Finding::LastGoodIntroKept, "Watch: " + named + (files.size() == 1 ? " is" : " are") +
+                                         " broken; the last good intro keeps playing.");
 }
 
 Problem unableToOpen(const char* manager, const std::string& path)

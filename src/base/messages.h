@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace Messages {
 
@@ -24,15 +25,22 @@ Problem invalidSetting(const std::string& member, const char* typeName);     // 
 Problem configNotAnObject();                                                  // quiet
 Problem unknownSetting(const std::string& member);                            // quiet note
 
-// The show file; `file` is as the intro names it
-Problem showUnreadable(const std::string& file);
-Problem showNotJson(const std::string& file, const std::string& parserText);
-Problem showNotAnObject(const std::string& file, const char* typeName);
-Problem showWithoutEntries(const std::string& file, const char* entriesType); // null: none at all, or none left
+// The show file; `file` is as the intro names it. A file that cannot give
+// the show says what plays instead: the built-in show at a start, the last
+// good intro while --watch reloads
+Problem showUnreadable(const std::string& file, bool reloading);
+Problem showNotJson(const std::string& file, const std::string& parserText, bool reloading); // the line and column in the line, the parser's own text under it
+Problem showNotAnObject(const std::string& file, const char* typeName, bool reloading);
+Problem showWithoutEntries(const std::string& file, const char* entriesType, bool reloading); // null: none at all, or none left
 Problem showInvalid(const std::string& file, const char* member, const char* wanted, const nlohmann::json& value,
                     const std::string& kept);
 Problem showEntryLeftOut(const std::string& file, std::size_t index, const std::string& why);
-Problem showUnknownMember(const std::string& file, const std::string& member, const std::string& pointerToEntry); // quiet note
+Problem showEntryInvalid(const std::string& file, std::size_t index, const char* member, const char* wanted,
+                         const nlohmann::json& value, const char* kept); // the entry plays with that member's default
+Problem showEntrySecondsKept(const std::string& file, std::size_t index, const nlohmann::json& value, float secondsPerEntry);
+Problem showUnknownMember(const std::string& file, const std::string& member, const std::string& pointerToEntry,
+                          const std::string& meant); // quiet note; `meant` the known name it is most likely, or empty
+Problem standInNeedsMissing(const std::string& file, std::size_t count); // the built-in show, standing in for a broken show file, lacks `count` sprites
 
 // Any catalogue; `manager` is "TextureManager", "SpriteManager" or "MusicManager"
 Problem unableToOpen(const char* manager, const std::string& path);
@@ -59,6 +67,9 @@ Problem unusedByFit(const std::string& sprite, const char* property, const std::
 Problem unloadableSong(const std::string& file);
 Problem noAudioDevice(const std::string& key);
 Problem loopPointRefused(const std::string& libraryText);                    // the audio library's own words
+
+// --watch: broken files after a save, the last good intro playing on
+Problem lastGoodIntroKept(const std::vector<std::string>& files);
 
 // The window and the files the author tools write
 Problem noDisplay(const std::string& displayName);

@@ -36,6 +36,7 @@ enum class Finding {
     EntryLeftOut,        // a show entry that cannot play is left out
     NotWritten,          // a file the program was asked to write was not
     PathTravelsBadly,    // a path that works here and breaks on another machine
+    LastGoodIntroKept,   // a save under --watch left files broken: what played before plays on
 };
 
 struct Problem {
@@ -52,6 +53,7 @@ struct Problem {
     std::string message;
     std::string detail;   // a second line written under the first (a parser's own text); empty when none
     std::string why;      // what the line leaves unsaid (why a picture was refused); the check adds it
+    std::string meant;    // for a name the program does not know, the known one it most likely is; empty when none is close
     bool quiet = false;   // a start writes nothing for it: only the check speaks of it
 };
 

@@ -8,7 +8,6 @@
 #include "app/file_watch.h"
 #include "app/reload.h"
 #include "app/stop_signals.h"
-#include "assets/texture_manager.h"
 #include "base/files.h"
 #include "scenes/show.h"
 
@@ -16,6 +15,8 @@
 #include <SFML/System/Clock.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Keyboard.hpp>
+
+#include <memory>
 
 namespace {
 
@@ -46,8 +47,9 @@ void openWindow(sf::RenderWindow& window)
     window.display();
 }
 
-// Escape held down, a close request and a stop signal end the show; every
-// other event is the intro's, which skips on a gamepad's Start or B too.
+// Escape held down skips the show, as the intro's other skip inputs do (a
+// gamepad's Start or B), except while an entry that cannot be skipped runs;
+// a close request and a stop signal end it whatever runs.
 // NOTE: a press of Escape that begins and ends within one long frame (a
 // reload under --watch) shows only as an event, which the intro takes
 void handleInput(sf::RenderWindow& window, orvalen::Intro& intro)
@@ -57,12 +59,12 @@ void handleInput(sf::RenderWindow& window, orvalen::Intro& intro)
     sf::Event event;
     while (window.pollEvent(event)) {
         if (event.type == sf::Event::Closed)
-            intro.skip();
+            askToQuit();
         else
             intro.handleEvent(event);
     }
     if (StopSignals::caught() != 0)
-        intro.skip();
+        askToQuit();
 }
 
 // NOTE: a resize is not an event to handle here: each frame asks the
@@ -79,21 +81,16 @@ void runFrame(sf::RenderWindow& window, orvalen::Intro& intro, float dt)
 
 int runApp(double fromSeconds, bool watch)
 {
-    if (!haveIntro())
+    // NOTE: made once the display is known to be there: even an unopened
+    // window asks for a GL context, and the media library aborts without one
+    std::unique_ptr<sf::RenderWindow> made;
+    if (!startIntro(Showing::Window, [&made] {
+            made = std::make_unique<sf::RenderWindow>();
+            openWindow(*made);
+            return true;
+        }))
         return 1;
-    loadConfig();
-    if (!openDisplay())
-        return 1;
-    // An author's show file may have hundreds of pictures: each is decoded
-    // ahead of its turn and let go after it. The built-in show's pictures
-    // decode on the other cores while the window opens; what reading the
-    // catalogue found is said when it loads, as ever
-    TextureManager::onDemand = Show::current.fromFile;
-    if (!TextureManager::onDemand)
-        TextureManager::prepare(texturesFile);
-    sf::RenderWindow window;
-    openWindow(window);
-    closeDisplayProbe();
+    sf::RenderWindow& window = *made;
     orvalen::Intro intro(introFolder);
     holdAtEnd = watch;
     intro.play(fromSeconds);
@@ -110,22 +107,19 @@ int runApp(double fromSeconds, bool watch)
     // Watching: a look at the files four times a second, a reload of the
     // intro when one has changed and held still
     FileWatch::watch(Reload::introFiles());
-    double moment = fromSeconds;
     sf::Clock lookClock;
     while (!intro.finished()) {
-        const float dt = frameClock.restart().asSeconds();
-        runFrame(window, intro, dt);
-        moment += dt;
+        runFrame(window, intro, frameClock.restart().asSeconds());
         if (lookClock.getElapsedTime() < sf::milliseconds(250))
             continue;
         lookClock.restart();
         const std::vector<std::string> changed = FileWatch::settled();
-        if (!changed.empty() && Reload::reloadAt(moment, changed)) {
+        // NOTE: the frame clock runs on through a reload: the song has
+        // played on meanwhile, and so does the show
+        if (!changed.empty() && Reload::reloadAt(IntroSlideshow::clock, changed)) {
             window.setVerticalSyncEnabled(Config::vsync);
             FileWatch::watch(Reload::introFiles());
         }
-        // What a reload took is not this frame's time
-        frameClock.restart();
     }
 
     window.close();

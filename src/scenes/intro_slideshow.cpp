@@ -1,7 +1,7 @@
 #include "scenes/intro_slideshow.h"
 
 #include "scenes/screen_fade.h"
-#include "scenes/show.h"
+#include "base/messages.h"
 #include "assets/music_manager.h"
 #include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
@@ -11,19 +11,23 @@
 
 namespace IntroSlideshow {
 
+ShowRecord show;
 bool firstCall = true;
 std::vector<sf::Sprite*> slides;
 std::vector<float> alphas;
 std::int32_t current = 0;
-float elapsed = 0.f;
+double clock = 0;
+double elapsed = 0;
 bool active = false;
 std::unique_ptr<sf::RenderTexture> finished;
 std::int32_t finishedCount = 0;
+bool finishedShowsAny = false;
 bool composingUnavailable = false;
 
 bool decodesAhead = true;
 std::vector<std::string> slideKeys;
 std::vector<float> secondsPerEntry;
+std::vector<double> begins;
 std::string songKey;
 
 namespace {
@@ -39,16 +43,66 @@ const sf::Texture* pictureOf(std::size_t i)
     return slides[i] ? slides[i]->getTexture() : nullptr;
 }
 
-// Adds dt to an entry's elapsed time; true when that ends the entry
-bool entryEnds(float& entryElapsed, float dt, float seconds)
+std::size_t count()
 {
-    entryElapsed = entryElapsed + dt;
-    return entryElapsed >= seconds;
+    return show.entries.size();
+}
+
+const ShowEntry* nextOf(std::size_t i)
+{
+    return i + 1 < count() ? &show.entries[i + 1] : nullptr;
+}
+
+EntryLook lookOf(std::size_t i)
+{
+    return Show::lookAt(show.entries[i], nextOf(i), begins[i], clock, alphas[i]);
+}
+
+bool settled(std::size_t i)
+{
+    return Show::settledAt(show.entries[i], nextOf(i), begins[i], clock);
+}
+
+// How far an entry has come in after `seconds` more of its slot
+void comeIn(std::size_t i, double seconds)
+{
+    const float fadeIn = Show::fadeInOf(show.entries[i]);
+    float& alpha = alphas[i];
+    alpha = fadeIn > 0.f ? std::min(1.f, alpha + static_cast<float>(seconds) / fadeIn) : 1.f;
+}
+
+// The entry's sound, from `into` seconds after its slot began
+void playEntrySound(std::size_t i, double into)
+{
+    const std::string& key = show.entries[i].soundKey;
+    if (!key.empty())
+        MusicManager::playSound(key, sf::seconds(static_cast<float>(into)));
+}
+
+// NOTE: a missing sprite is said once for each entry that names it, in
+// showing order; the built-in show standing in for a broken show file says
+// one line for all of them: they follow from the file
+void lookUpSlides()
+{
+    slides.clear();
+    std::size_t missing = 0;
+    for (const ShowEntry& entry : show.entries) {
+        if (entry.spriteKey.empty() && entry.text) {
+            slides.push_back(nullptr);
+        } else if (!show.standsInFor.empty()) {
+            slides.push_back(SpriteManager::has(entry.spriteKey) ? SpriteManager::get(entry.spriteKey) : nullptr);
+            missing += slides.back() ? 0 : 1;
+        } else {
+            slides.push_back(SpriteManager::get(entry.spriteKey));
+        }
+    }
+    if (missing > 0)
+        Problems::report(Messages::standInNeedsMissing(show.standsInFor, missing));
 }
 
 void setUp()
 {
-    const ShowRecord& show = Show::current;
+    show = Show::current;
     // From black to clear over the show's fade; a show without one starts clear
     if (show.fadeSeconds > 0.f) {
         ScreenFade::level = 1.f;
@@ -58,24 +112,29 @@ void setUp()
         ScreenFade::level = 0.f;
         ScreenFade::mode = FadeMode::None;
     }
+    ScreenFade::toBlack = 0.f;
     firstCall = false;
     slideKeys.clear();
     secondsPerEntry.clear();
+    begins.clear();
+    double begin = 0;
     for (const ShowEntry& entry : show.entries) {
         slideKeys.push_back(entry.spriteKey);
         secondsPerEntry.push_back(entry.seconds);
+        begins.push_back(begin);
+        begin += entry.seconds;
     }
     songKey = show.songKey;
     playSong(sf::Time::Zero);
-    slides.clear();
-    for (const std::string& key : slideKeys)
-        slides.push_back(SpriteManager::get(key));
+    lookUpSlides();
     alphas.assign(slides.size(), 0.f);
     current = 0;
     active = true;
-    elapsed = 0.f;
+    clock = 0;
+    elapsed = 0;
     finished.reset();
     finishedCount = 0;
+    finishedShowsAny = false;
     lastUse.clear();
     for (std::size_t i = 0; i < slides.size(); ++i)
         if (const sf::Texture* picture = pictureOf(i))
@@ -83,6 +142,8 @@ void setUp()
     if (ScreenFade::overlay && ScreenFade::overlay->getTexture())
         lastUse[ScreenFade::overlay->getTexture()] = usedToTheEnd;
     aheadPlanned = false;
+    if (!show.entries.empty())
+        playEntrySound(0, 0);
 }
 
 // The pictures of the entries from `first` on, in the order they are first
@@ -110,9 +171,9 @@ bool pictureReady(std::size_t i)
     return picture->getSize().x > 0;
 }
 
-// Lets go of the pictures that entries first to last - 1, now in
-// `finished`, were the last to draw
-void releaseComposed(std::int32_t first, std::int32_t last)
+// Lets go of the pictures that entries first to last - 1, now settled, were
+// the last to draw
+void releaseSettled(std::int32_t first, std::int32_t last)
 {
     for (std::int32_t i = first; i < last; ++i)
         if (const sf::Texture* picture = pictureOf(static_cast<std::size_t>(i))) {
@@ -122,6 +183,10 @@ void releaseComposed(std::int32_t first, std::int32_t last)
         }
 }
 
+// NOTE: a frame that runs past the end of its entry's slot carries the rest
+// into the next entry, so the pictures keep time with the song; a frame so
+// long that it would run past the next slot as well (the window was dragged)
+// starts the next entry at its beginning instead: no entry is ever skipped
 SceneResult progress(float dt)
 {
     if (!active)
@@ -131,39 +196,91 @@ SceneResult progress(float dt)
         active = false;
         return SceneQuit;
     }
-    const float seconds = secondsPerEntry[current];
-    const bool ends = entryEnds(elapsed, dt, seconds);
-    float& alpha = alphas[current];
-    alpha = std::min(1.f, alpha + dt / seconds);
-    if (ends) {
-        // The time beyond the entry's seconds is dropped, not carried over
-        elapsed = 0.f;
-        current = current + 1;
-        if (current >= static_cast<std::int32_t>(slides.size())) {
-            active = false;
-            return SceneQuit;
-        }
+    const std::size_t ending = static_cast<std::size_t>(current);
+    const double slotEnds = begins[ending] + show.entries[ending].seconds;
+    const double reached = clock + dt;
+    comeIn(ending, dt);
+    if (reached < slotEnds) {
+        clock = reached;
+        elapsed = clock - begins[ending];
+        return SceneContinue;
     }
+    current = current + 1;
+    if (current >= static_cast<std::int32_t>(slides.size())) {
+        active = false;
+        clock = slotEnds;
+        elapsed = 0;
+        return SceneQuit;
+    }
+    const double carried = reached - slotEnds;
+    const bool carries = carried < show.entries[ending + 1].seconds;
+    clock = carries ? reached : slotEnds;
+    elapsed = clock - begins[ending + 1];
+    if (elapsed > 0)
+        comeIn(ending + 1, elapsed);
+    playEntrySound(ending + 1, elapsed);
     return SceneContinue;
 }
 
 // Gives entry i its colour; true when it changes pixels if drawn
-bool colourEntry(std::size_t i)
+bool colourEntry(std::size_t i, float opacity)
 {
     if (!slides[i])
         return false;
-    const auto a = static_cast<sf::Uint8>(static_cast<int>(alphas[i] * 255.f));
+    const auto a = static_cast<sf::Uint8>(static_cast<int>(opacity * 255.f));
     slides[i]->setColor(sf::Color(255, 255, 255, a));
     return a > 0;
 }
 
-// Brings `finished` up to date with the entries before `current` and the
-// target's view; false when no offscreen picture can be had, and every entry
-// is then drawn directly.
-// NOTE: a finished entry never changes again, so only the entries that have
-// finished since the last call are drawn on top of what is there; the whole
-// picture is redrawn only when it is new or the view has changed.
-bool composeFinished(const sf::RenderTarget& target)
+bool stands(const Placement& placement)
+{
+    return placement.scale == 1.f && placement.x == 0.f && placement.y == 0.f;
+}
+
+// Draws entry i as it looks: filtered smoothly when the view scales it or it
+// moves, with its picture's own filtering kept for every other drawing.
+// NOTE: the store owns every texture as a changeable object; sprites only
+// hold them read-only
+void drawEntry(sf::RenderTarget& target, std::size_t i, const EntryLook& look, bool scaled)
+{
+    sf::Sprite& sprite = *slides[i];
+    sf::RenderStates states = sf::RenderStates::Default;
+    const bool moves = !stands(look.placement);
+    if (moves) {
+        // Scaled about its own centre, on top of its fit, then moved
+        const sf::FloatRect bounds = sprite.getGlobalBounds();
+        const sf::Vector2f centre(bounds.left + bounds.width / 2.f, bounds.top + bounds.height / 2.f);
+        states.transform.translate(centre.x + look.placement.x, centre.y + look.placement.y)
+            .scale(look.placement.scale, look.placement.scale)
+            .translate(-centre.x, -centre.y);
+    }
+    auto* picture = const_cast<sf::Texture*>(sprite.getTexture());
+    const bool smooth = picture->isSmooth();
+    const bool smoothed = (scaled || moves) && !smooth;
+    if (smoothed)
+        picture->setSmooth(true);
+    target.draw(sprite, states);
+    if (smoothed)
+        picture->setSmooth(false);
+}
+
+// How many entries, from the first, are settled now: every one before it
+// will look no different again
+std::int32_t settledCount()
+{
+    std::int32_t settledUpTo = finishedCount;
+    while (settledUpTo < static_cast<std::int32_t>(count()) && settled(static_cast<std::size_t>(settledUpTo)))
+        ++settledUpTo;
+    return settledUpTo;
+}
+
+// Brings `finished` up to the settled entries and the target's view; false
+// when no offscreen picture can be had, and every entry is then drawn
+// directly.
+// NOTE: a settled entry never changes again, so only the entries settled
+// since the last call are drawn on top of what is there; the whole picture
+// is redrawn only when it is new or the view has changed.
+bool composeFinished(const sf::RenderTarget& target, std::int32_t settledUpTo)
 {
     const sf::View& view = target.getView();
     const sf::Vector2u size(static_cast<unsigned>(view.getSize().x), static_cast<unsigned>(view.getSize().y));
@@ -172,6 +289,7 @@ bool composeFinished(const sf::RenderTarget& target)
     if (!finished || finished->getSize() != size) {
         finished = std::make_unique<sf::RenderTexture>();
         finishedCount = 0;
+        finishedShowsAny = false;
         if (!finished->create(size.x, size.y)) {
             finished.reset();
             composingUnavailable = true;
@@ -185,23 +303,30 @@ bool composeFinished(const sf::RenderTarget& target)
     if (composedView.getCenter() != view.getCenter() || composedView.getSize() != view.getSize() ||
         composedView.getRotation() != view.getRotation())
         finishedCount = 0;
-    if (finishedCount == current)
+    if (finishedCount == settledUpTo)
         return true;
-    if (finishedCount == 0 || finishedCount > current) {
+    if (finishedCount == 0 || finishedCount > settledUpTo) {
         sf::View whole = view;
         whole.setViewport(sf::FloatRect(0.f, 0.f, 1.f, 1.f));
         finished->setView(whole);
-        // Cleared as the frame loop clears the window, so a copy of this
-        // picture gives the same pixels as drawing the entries there
-        finished->clear(sf::Color(0, 0, 0, 0));
+        // The show's background, opaque, as the frame is cleared: a copy of
+        // this picture gives the same pixels as drawing the entries there
+        finished->clear(show.background);
         finishedCount = 0;
+        finishedShowsAny = false;
     }
-    for (std::int32_t i = finishedCount; i < current; ++i)
-        if (colourEntry(i) && pictureReady(i))
-            finished->draw(*slides[i], sf::RenderStates::Default);
+    const bool scaled = false;
+    for (std::int32_t i = finishedCount; i < settledUpTo; ++i) {
+        const auto entry = static_cast<std::size_t>(i);
+        const EntryLook look = lookOf(entry);
+        if (colourEntry(entry, look.opacity) && pictureReady(entry)) {
+            drawEntry(*finished, entry, look, scaled);
+            finishedShowsAny = true;
+        }
+    }
     finished->display();
-    releaseComposed(finishedCount, current);
-    finishedCount = current;
+    releaseSettled(finishedCount, settledUpTo);
+    finishedCount = settledUpTo;
     return true;
 }
 
@@ -214,21 +339,6 @@ bool scales(const sf::RenderTarget& target)
     return static_cast<float>(area.width) != view.getSize().x || static_cast<float>(area.height) != view.getSize().y;
 }
 
-// Draws entry i, filtered smoothly when the view scales it, with its
-// picture's own filtering kept for every other drawing.
-// NOTE: the store owns every texture as a changeable object; sprites only
-// hold them read-only
-void drawEntry(sf::RenderTarget& target, std::size_t i, bool scaled)
-{
-    auto* picture = const_cast<sf::Texture*>(slides[i]->getTexture());
-    const bool smooth = picture->isSmooth();
-    if (scaled && !smooth)
-        picture->setSmooth(true);
-    target.draw(*slides[i], sf::RenderStates::Default);
-    if (scaled && !smooth)
-        picture->setSmooth(false);
-}
-
 } // namespace
 
 void draw(sf::RenderTarget& target)
@@ -237,25 +347,29 @@ void draw(sf::RenderTarget& target)
         planAhead(static_cast<std::size_t>(finishedCount));
     const bool scaled = scales(target);
     std::int32_t first = 0;
-    if (current > 0 && composeFinished(target)) {
-        // Drawn pixel for pixel over the view's viewport, where the view
-        // would have put the entries themselves
-        const sf::View kept = target.getView();
-        const sf::Vector2u size = finished->getSize();
-        sf::View pixels(sf::FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
-        pixels.setViewport(kept.getViewport());
-        target.setView(pixels);
-        finished->setSmooth(scaled);
-        target.draw(sf::Sprite(finished->getTexture()), sf::RenderStates(sf::BlendNone));
-        target.setView(kept);
-        first = current;
+    const std::int32_t settledUpTo = settledCount();
+    if (settledUpTo > 0 && composeFinished(target, settledUpTo)) {
+        if (finishedShowsAny) {
+            // Drawn pixel for pixel over the view's viewport, where the view
+            // would have put the entries themselves
+            const sf::View kept = target.getView();
+            const sf::Vector2u size = finished->getSize();
+            sf::View pixels(sf::FloatRect(0.f, 0.f, static_cast<float>(size.x), static_cast<float>(size.y)));
+            pixels.setViewport(kept.getViewport());
+            target.setView(pixels);
+            finished->setSmooth(scaled);
+            target.draw(sf::Sprite(finished->getTexture()), sf::RenderStates(sf::BlendNone));
+            target.setView(kept);
+        }
+        first = settledUpTo;
     }
     // Every entry still gets its colour, so a shared sprite ends the frame
     // with its last entry's colour; an entry at alpha 0 changes no pixel
     for (std::size_t i = 0; i < slides.size(); ++i) {
-        const bool visible = colourEntry(i);
+        const EntryLook look = lookOf(i);
+        const bool visible = colourEntry(i, look.opacity);
         if (visible && static_cast<std::int32_t>(i) >= first && pictureReady(i))
-            drawEntry(target, i, scaled);
+            drawEntry(target, i, look, scaled);
     }
     // The next entry's picture goes up while this one shows, once decoded
     if (decodesAhead && current + 1 < static_cast<std::int32_t>(slides.size()))
@@ -267,48 +381,48 @@ SceneResult advance(float dt)
 {
     if (firstCall)
         setUp();
-    return progress(dt);
+    const SceneResult result = progress(dt);
+    ScreenFade::toBlack = Show::blackAtTheEnd(show, clock);
+    MusicManager::setLevel(Show::songLevel(show, clock));
+    return result;
 }
 
 void reset()
 {
+    show = ShowRecord();
     firstCall = true;
     slideKeys.clear();
     secondsPerEntry.clear();
+    begins.clear();
     songKey.clear();
     slides.clear();
     alphas.clear();
     current = 0;
-    elapsed = 0.f;
+    clock = 0;
+    elapsed = 0;
     active = false;
     finished.reset();
     finishedCount = 0;
+    finishedShowsAny = false;
     composingUnavailable = false;
     lastUse.clear();
     aheadPlanned = false;
     decodesAhead = true;
 }
 
-std::int64_t framesToQuit(const ShowRecord& show, float dt, std::int64_t atMost)
-{
-    // A show of no entries quits on its first call
-    std::int64_t frames = show.entries.empty() ? 1 : 0;
-    for (const ShowEntry& entry : show.entries) {
-        float entryElapsed = 0.f;
-        bool ends = false;
-        while (!ends && frames <= atMost) {
-            ends = entryEnds(entryElapsed, dt, entry.seconds);
-            ++frames;
-        }
-        if (frames > atMost)
-            return atMost + 1;
-    }
-    return frames;
-}
-
 void playSong(sf::Time from)
 {
+    if (songKey.empty())
+        return;
+    MusicManager::setLevel(Show::songLevel(show, from.asSeconds()));
     MusicManager::play(songKey, true, from);
+}
+
+void playSoundsUnderWay()
+{
+    // A sound may outlast its entry's slot: the player leaves out any that is over
+    for (std::size_t i = 0; i < count() && begins[i] <= clock; ++i)
+        playEntrySound(i, clock - begins[i]);
 }
 
 } // namespace IntroSlideshow

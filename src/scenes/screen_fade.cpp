@@ -2,9 +2,12 @@
 
 #include "assets/texture_manager.h"
 
+#include <algorithm>
+
 namespace ScreenFade {
 
 float level = 0.f;
+float toBlack = 0.f;
 float speed = 0.f;
 FadeMode mode = FadeMode::None;
 sf::Sprite* overlay = nullptr;
@@ -13,6 +16,7 @@ const char* const overlayKey = "black";
 void reset()
 {
     level = 0.f;
+    toBlack = 0.f;
     speed = 0.f;
     mode = FadeMode::None;
     overlay = nullptr;
@@ -40,7 +44,7 @@ void draw(sf::RenderTarget& target)
             return;
     }
     const sf::Uint8 keptAlpha = overlay->getColor().a;
-    const auto alpha = static_cast<sf::Uint8>(static_cast<int>(level * 255.f));
+    const auto alpha = static_cast<sf::Uint8>(static_cast<int>(std::max(level, toBlack) * 255.f));
     // A clear overlay changes no pixel: skip the full-screen draw
     if (alpha > 0) {
         overlay->setColor(sf::Color(255, 255, 255, alpha));

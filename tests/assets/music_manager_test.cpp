@@ -1,4 +1,6 @@
 #include "assets/music_manager.h"
+
+#include <SFML/Audio/OutputSoundFile.hpp>
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +168,36 @@ TEST_F(MusicPlayer, PlayingTheSameKeyRestartsFromTheBeginning)
     MusicManager::play("long", true);
     EXPECT_LT(MusicManager::player->getPlayingOffset(), sf::milliseconds(300));
     EXPECT_EQ(MusicManager::player->getStatus(), sf::Music::Playing);
+}
+
+} // namespace
+
+namespace {
+
+// A sound played from part way in plays to its end: the audio library would
+// otherwise seek to a time that falls between the channels of a frame, and
+// the device refuses the last, odd chunk. Stereo, at offsets that land so
+TEST_F(MusicCatalogue, ASoundPlayedFromAMomentPlaysToItsEnd)
+{
+    TempDir dir;
+    std::vector<sf::Int16> samples(2 * 22050, 1000); // half a second of stereo at 44100 Hz
+    {
+        sf::OutputSoundFile file;
+        ASSERT_TRUE(file.openFromFile(dir.path("sting.wav"), 44100, 2));
+        file.write(samples.data(), samples.size());
+    }
+    ASSERT_TRUE(MusicManager::loadEntries(json{{"music", {{"sting", {{"file", dir.path("sting.wav")}}}}}}));
+    for (const sf::Int64 micro : {4525, 11, 333333}) {
+        SCOPED_TRACE(micro);
+        CaptureErrors errors;
+        MusicManager::playSound("sting", sf::microseconds(micro));
+        ASSERT_EQ(MusicManager::sounds.size(), 1u);
+        for (int wait = 0; wait < 100 && MusicManager::sounds.back()->getStatus() == sf::SoundSource::Playing; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(MusicManager::sounds.back()->getStatus(), sf::SoundSource::Stopped);
+        expectLines(errors.lines(), {});
+        MusicManager::sounds.clear();
+    }
 }
 
 } // namespace

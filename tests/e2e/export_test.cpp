@@ -3,6 +3,7 @@
 // against what the live program plays; and the file appearing whole or not
 // at all, whatever stops the export.
 
+#include "media_tools.h"
 #include "run_fixture.h"
 
 #include <SFML/Audio/OutputSoundFile.hpp>
@@ -67,41 +68,6 @@ void writeShortShow(const TempDir& work)
                              "short": {"file": "assets/short.wav", "loopTo": 1000, "volume": )" +
                    std::to_string(shortSongVolume) + "}}}");
     ASSERT_TRUE(writeShortSong(work.path("assets/short.wav")));
-}
-
-// A command's standard output; false when it could not run or failed
-bool runCommand(const std::string& command, std::string& output)
-{
-    output.clear();
-    std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return false;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    return pclose(pipe) == 0;
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// One line of ffprobe's answer for one stream, trimmed: "h264,1920,1080,90"
-std::string probe(const std::string& file, const std::string& stream, const std::string& entries,
-                  bool countFrames = false)
-{
-    std::string out;
-    const std::string command = "ffprobe -v error " + std::string(countFrames ? "-count_frames " : "") +
-                                (stream.empty() ? "" : "-select_streams " + stream + " ") + "-show_entries " +
-                                entries + " -of csv=p=0 " + quoted(file);
-    EXPECT_TRUE(runCommand(command, out)) << command;
-    while (!out.empty() && (out.back() == '\n' || out.back() == ',' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-double probedDuration(const std::string& file)
-{
-    return std::atof(probe(file, "", "format=duration").c_str());
 }
 
 std::string fileText(const std::string& path)
@@ -378,8 +344,9 @@ TEST_F(Export, SaysWhatTheShowFileLeavesOutOnce)
     const ExitStatus status = runToEnd({"--export", "intro.mp4", "--size", "256x144"});
     ASSERT_TRUE(status.exited && status.code == 0) << describe(status) << "\n" << joined(program->errorLines());
     const std::vector<std::string> lines = program->ownLines();
-    const std::string leftOut =
-        "Show: Entry 2 of assets/show.json is left out: its seconds must be a number greater than 0, not \"x\".";
+    // The entry keeps its place, so the rest of the show stays in time with its song
+    const std::string leftOut = "Show: Invalid seconds in entry 2 of assets/show.json: must be a number greater than "
+                                "0, not \"x\"; it keeps its place with secondsPerEntry, 1 second.";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), leftOut), 1) << joined(lines);
 }
 

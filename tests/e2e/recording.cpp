@@ -110,3 +110,25 @@ double toneFrequency(const Recording& recording, unsigned channel, std::size_t o
     // Two sign changes per period
     return changes / 2.0 / (static_cast<double>(end - begin) / recording.rate);
 }
+
+double toneLevel(const Recording& recording, unsigned channel, std::size_t origin, double from, double to,
+                 double frequency)
+{
+    std::size_t begin = 0, end = 0;
+    range(recording, origin, from, to, begin, end);
+    if (end <= begin)
+        return 0;
+    // Goertzel's filter: the strength of one frequency, whatever else sounds
+    const double w = 2 * M_PI * frequency / recording.rate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+        const double s0 = recording.samples[i * recording.channels + channel] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    const double n = static_cast<double>(end - begin);
+    // A sine of amplitude A gives a power of (A n / 2)^2, and an RMS of A / sqrt 2
+    return std::sqrt(std::max(0.0, power)) * 2 / n / std::sqrt(2.0);
+}

@@ -28,5 +28,9 @@ std::size_t onsetFrame(const Recording& recording, unsigned channel, int thresho
 // Measures over [from, to) seconds of one channel, counted from `origin` (a frame index)
 double rmsLevel(const Recording& recording, unsigned channel, std::size_t origin, double from, double to);
 int peakLevel(const Recording& recording, unsigned channel, std::size_t origin, double from, double to);
+// The level (RMS, as rmsLevel gives for that tone alone) of one frequency
+// among others, over [from, to) seconds of one channel from `origin`
+double toneLevel(const Recording& recording, unsigned channel, std::size_t origin, double from, double to,
+                 double frequency);
 // The frequency of a steady tone, from the rate of sign changes
 double toneFrequency(const Recording& recording, unsigned channel, std::size_t origin, double from, double to);

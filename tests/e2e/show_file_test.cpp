@@ -33,21 +33,21 @@ sf::Color blend(sf::Color over, sf::Color under, double alpha)
 
 // The opacity of each entry `seconds` into a show of entries of these
 // lengths, frame by frame at 1/60 s as --frame runs it: an entry gains
-// dt / its seconds a frame, and ends on the first frame that reaches its
-// seconds, the time past it dropped
+// dt / its seconds a frame while its slot runs; a frame that runs past the
+// end of a slot carries the rest into the next one
 std::vector<double> opacities(const std::vector<float>& lengths, double seconds)
 {
     const float dt = 1.f / 60.f;
     std::vector<float> alpha(lengths.size(), 0.f);
     std::size_t current = 0;
-    float elapsed = 0.f;
+    double clock = 0, slotEnds = lengths[0];
     const long frames = std::max(1L, std::lround(seconds / dt));
     for (long frame = 0; frame < frames && current < lengths.size(); ++frame) {
-        elapsed += dt;
+        clock += dt;
         alpha[current] = std::min(1.f, alpha[current] + dt / lengths[current]);
-        if (elapsed >= lengths[current]) {
-            elapsed = 0.f;
-            ++current;
+        if (clock >= slotEnds && ++current < lengths.size()) {
+            alpha[current] = std::min(1.f, static_cast<float>(clock - slotEnds) / lengths[current]);
+            slotEnds += lengths[current];
         }
     }
     std::vector<double> drawn;
@@ -160,7 +160,9 @@ TEST_F(ShowFile, ThatIsBrokenPlaysTheBuiltInShowAfterOneLine)
     start(recording(), {"--frame", "22", "--output", work.path("f.png")});
     const ExitStatus status = program->waitForExit(60);
     ASSERT_TRUE(status.exited && status.code == 0) << describe(status);
-    expectLines(program->ownLines(), {"Show: assets/show.json is not valid JSON (line 1, column 34); the built-in show plays."});
+    // The parser's own words under the line, as for every file
+    expectLines(program->ownLines(), {"Show: assets/show.json is not valid JSON (line 1, column 34); the built-in show plays.",
+                                      "[json.exception.parse_error.101] parse error at line 1, column 34: *"});
     sf::Image frame;
     ASSERT_TRUE(frame.loadFromFile(work.path("f.png")));
     // At 22 seconds the built-in show has ov1 whole over the title

@@ -62,9 +62,10 @@ protected:
         }
     }
 
+    // Cleared to the show's background, opaque, as every frame is
     SceneResult step(float dt)
     {
-        target.clear(sf::Color(0, 0, 0, 0));
+        target.clear(sf::Color::Black);
         const SceneResult result = IntroSlideshow::advance(dt);
         IntroSlideshow::draw(target);
         target.display();
@@ -74,7 +75,7 @@ protected:
     // Draws every entry as the plain reading of the drawing step does
     sf::Image referencePicture()
     {
-        reference.clear(sf::Color(0, 0, 0, 0));
+        reference.clear(sf::Color::Black);
         for (std::size_t i = 0; i < IntroSlideshow::slides.size(); ++i) {
             sf::Sprite* sprite = IntroSlideshow::slides[i];
             if (!sprite)
@@ -218,7 +219,9 @@ TEST_F(Slideshow, SharedSpritesKeepTheirLastEntrysColour)
     EXPECT_EQ(IntroSlideshow::current, 15);
     EXPECT_EQ(SpriteManager::spriteStore.at("end")->getColor(), sf::Color(255, 255, 255, 0));
     expectSamePicture();
-    for (int i = 0; i < 4; ++i)
+    // The time a frame runs past its slot goes on into the next one
+    step(3.5f);
+    for (int i = 0; i < 3; ++i)
         step(7.f);
     step(7.f * 0.25f); // the last "end" entry at a quarter
     EXPECT_EQ(IntroSlideshow::current, 19);

@@ -15,6 +15,7 @@
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -210,24 +211,29 @@ TEST_F(PicturesOnDemand, APictureDamagedInItsPixelsSaysSoWhenItsTurnComes)
     EXPECT_EQ(pictureLines(errors).size(), 1u);
 }
 
-// The contact sheet knows ahead which frame ends the show
-TEST_F(PicturesOnDemand, FramesToQuitIsTheCallThatEndsTheShow)
+// The show has one end, its length: stepped at a steady frame rate, it ends
+// on the first frame that reaches the end of the last slot, whatever the
+// slots' lengths, with no time lost where one slot gives way to the next
+TEST_F(PicturesOnDemand, TheShowEndsOnTheFirstFrameThatReachesItsLength)
 {
     const std::vector<std::vector<ShowEntry>> shows = {
         {{"p1", 7.f}, {"p2", 7.f}},
         {{"p1", 0.5f}, {"p2", 1.f / 3.f}, {"p3", 0.01f}, {"p4", 2.25f}},
+        {{"p1", 3.5f}, {"p2", 3.5f}, {"p3", 3.5f}, {"p4", 3.5f}},
         {{"p1", 0.1f}},
         {},
     };
-    for (const auto& entries : shows) {
-        load(entries, true);
-        const float dt = 1.f / 60.f;
-        std::int64_t calls = 1;
-        while (IntroSlideshow::advance(dt) != SceneQuit)
-            ++calls;
-        EXPECT_EQ(IntroSlideshow::framesToQuit(Show::current, dt, 100000), calls) << entries.size() << " entries";
-        EXPECT_EQ(IntroSlideshow::framesToQuit(Show::current, dt, calls - 1), calls);
-        EXPECT_EQ(IntroSlideshow::framesToQuit(Show::current, dt, 3), std::min<std::int64_t>(calls, 4));
+    for (const float dt : {1.f / 60.f, 1.f / 30.f}) {
+        for (const auto& entries : shows) {
+            load(entries, true);
+            std::int64_t calls = 1;
+            while (IntroSlideshow::advance(dt) != SceneQuit)
+                ++calls;
+            const double length = Show::length(Show::current);
+            const auto wanted = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil(length / dt - 1e-4)));
+            EXPECT_EQ(calls, wanted) << entries.size() << " entries at 1/" << std::lround(1 / dt) << " s";
+            EXPECT_DOUBLE_EQ(IntroSlideshow::clock, length);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,124 @@ TEST(Show, TextsForHelp)
         else
             EXPECT_EQ(Show::momentText(value), want) << value;
     }
+}
+
+// One entry over its slot, as every way of showing the show draws it: its
+// opacity and placement at chosen moments, for each way of leaving and each
+// easing. The slot runs from 10 s to 14 s; `shown` is how far the entry has
+// come in, as the scene's steps have added it up
+TEST(Show, AnEntryLooksAsItsFadesLeavingAndMotionSay)
+{
+    auto entry = [](Leave leave, float fadeOut = 1.f) {
+        ShowEntry e{"a", 4.f};
+        e.leave = leave;
+        e.fadeOut = fadeOut;
+        return e;
+    };
+    ShowEntry zoom{"a", 4.f};
+    zoom.motion = Motion{{1.f, 0.f, 0.f}, {2.f, 100.f, -40.f}, Easing::Linear};
+    ShowEntry eased = zoom;
+    eased.motion->easing = Easing::EaseInOut;
+    ShowEntry nextInTwo{"b", 5.f};
+    nextInTwo.fadeIn = 2.f;
+    ShowEntry nextAtOnce{"b", 5.f};
+    nextAtOnce.fadeIn = 0.f;
+
+    struct Case {
+        const char* name;
+        ShowEntry entry;
+        const ShowEntry* next;
+        double clock;
+        float shown;
+        float opacity;
+        Placement placement;
+    };
+    const ShowEntry stay = entry(Leave::Stay), cut = entry(Leave::Cut), fade = entry(Leave::Fade),
+                    longFade = entry(Leave::Fade, 6.f), cross = entry(Leave::Crossfade);
+    const Case cases[] = {
+        {"before its slot", stay, &nextInTwo, 9.9, 0.f, 0.f, {}},
+        {"coming in", stay, &nextInTwo, 12, 0.5f, 0.5f, {}},
+        {"stays after its slot", stay, &nextInTwo, 30, 1.f, 1.f, {}},
+        {"stays as far as it came", stay, &nextInTwo, 30, 0.99999994f, 0.99999994f, {}},
+        {"cut: whole to the end of its slot", cut, &nextInTwo, 13.999, 1.f, 1.f, {}},
+        {"cut: gone at the end of its slot", cut, &nextInTwo, 14, 1.f, 0.f, {}},
+        {"fade: whole before its last second", fade, &nextInTwo, 12.9, 1.f, 1.f, {}},
+        {"fade: half way out", fade, &nextInTwo, 13.5, 1.f, 0.5f, {}},
+        {"fade: of what it came to", fade, &nextInTwo, 13.5, 0.5f, 0.25f, {}},
+        {"fade: gone at the end of its slot", fade, &nextInTwo, 14, 1.f, 0.f, {}},
+        {"fade longer than the slot: over the slot", longFade, &nextInTwo, 12, 1.f, 0.5f, {}},
+        {"cross-fade: whole under the next coming in", cross, &nextInTwo, 15.999, 1.f, 1.f, {}},
+        {"cross-fade: gone once the next is in", cross, &nextInTwo, 16, 1.f, 0.f, {}},
+        {"cross-fade into one shown at once", cross, &nextAtOnce, 14, 1.f, 0.f, {}},
+        {"cross-fade with no next stays", cross, nullptr, 100, 1.f, 1.f, {}},
+        {"motion before its slot: where it starts", zoom, &nextInTwo, 9, 0.f, 0.f, {1.f, 0.f, 0.f}},
+        {"motion: linear, half way", zoom, &nextInTwo, 12, 1.f, 1.f, {1.5f, 50.f, -20.f}},
+        {"motion: ends with its slot", zoom, &nextInTwo, 14, 1.f, 1.f, {2.f, 100.f, -40.f}},
+        {"motion: stays where it ended", zoom, &nextInTwo, 50, 1.f, 1.f, {2.f, 100.f, -40.f}},
+        {"motion: ease-in-out, a quarter of the way", eased, &nextInTwo, 11, 1.f, 1.f, {1.15625f, 15.625f, -6.25f}},
+        {"motion: ease-in-out, half way", eased, &nextInTwo, 12, 1.f, 1.f, {1.5f, 50.f, -20.f}},
+    };
+    for (const Case& c : cases) {
+        const EntryLook look = Show::lookAt(c.entry, c.next, 10.0, c.clock, c.shown);
+        EXPECT_FLOAT_EQ(look.opacity, c.opacity) << c.name;
+        EXPECT_FLOAT_EQ(look.placement.scale, c.placement.scale) << c.name;
+        EXPECT_FLOAT_EQ(look.placement.x, c.placement.x) << c.name;
+        EXPECT_FLOAT_EQ(look.placement.y, c.placement.y) << c.name;
+        const bool gone = c.opacity == 0.f && c.clock >= 14;
+        const bool still = c.clock >= 14 && (c.entry.leave != Leave::Crossfade || !c.next || gone);
+        EXPECT_EQ(Show::settledAt(c.entry, c.next, 10.0, c.clock), still) << c.name;
+    }
+}
+
+// The song's fades and the fade to black, over a show of 20 seconds
+TEST(Show, SongFadesAndTheFadeToBlackFollowTheShowsTime)
+{
+    ShowRecord show;
+    show.entries = {{"a", 8.f}, {"b", 12.f}};
+    show.songFadeIn = 2.f;
+    show.songFadeOut = 4.f;
+    show.fadeToBlackSeconds = 5.f;
+    const std::tuple<double, float, float> moments[] = {
+        {0, 0.f, 0.f}, {1, 0.5f, 0.f}, {2, 1.f, 0.f}, {15, 1.f, 0.f}, {16, 1.f, 0.2f}, {18, 0.5f, 0.6f}, {20, 0.f, 1.f},
+    };
+    for (const auto& [clock, song, black] : moments) {
+        EXPECT_FLOAT_EQ(Show::songLevel(show, clock), song) << clock;
+        EXPECT_FLOAT_EQ(Show::blackAtTheEnd(show, clock), black) << clock;
+    }
+    // Without them, the song is whole and the picture clear throughout
+    EXPECT_EQ(Show::songLevel(ShowRecord(), 0), 1.f);
+    EXPECT_EQ(Show::blackAtTheEnd(ShowRecord(), 140), 0.f);
+}
+
+// Skipping works except while an entry that cannot be skipped runs
+TEST(Show, SkippingIsHeldOnlyInTheSlotOfAnUnskippableEntry)
+{
+    ShowRecord show;
+    show.entries = {{"logo", 3.f}, {"studio", 2.f}, {"title", 4.f}};
+    show.entries[1].skippable = false;
+    const std::pair<double, bool> moments[] = {{0, true}, {2.99, true}, {3, false}, {4.99, false}, {5, true}, {100, true}};
+    for (const auto& [clock, skippable] : moments)
+        EXPECT_EQ(Show::skippableAt(show, clock), skippable) << clock;
+}
+
+// The help's table of a show with more than fade-ins: each entry's course
+TEST(Show, HelpGivesEachEntrysCourseWhenThereIsMoreThanAFadeIn)
+{
+    ShowRecord show;
+    show.entries = {{"logo", 4.f}, {"photo", 5.f}, {"", 3.f}};
+    show.entries[0].fadeIn = 1.f;
+    show.entries[0].leave = Leave::Fade;
+    show.entries[0].skippable = false;
+    show.entries[0].soundKey = "sting";
+    show.entries[1].leave = Leave::Crossfade;
+    show.entries[1].motion = Motion{};
+    show.entries[2].text = ShowText{{{"en", "The End"}}};
+    show.entries[2].fadeIn = 0.f;
+    EXPECT_EQ(Show::orderText(show),
+              "  0:00 logo               in 1 s, held, fades out over 1 s, sound sting, cannot be skipped\n"
+              "  0:04 photo              in 5 s, cross-fades into the next, moves\n"
+              "  0:09 \"The End\"          shown at once, held, stays\n"
+              "  0:12 the show ends\n");
 }
 
 // Seeking: the nearest whole frame of the single-precision 1/60 s step, the
