@@ -123,14 +123,15 @@ std::string oneLine(std::string text)
 
 std::string checkHelp()
 {
-    return "Loads config.json and the three catalogues of\n"
-           "the working folder as a start does, with the\n"
-           "same lines in the same order, reads every\n"
-           "picture in full and opens every song; then\n"
-           "writes each problem and each note in a line of\n"
-           "its own, and a summary line. Exit status 0: no\n"
-           "problem; 1: at least one. Opens no window and\n"
-           "plays nothing: needs no display, no sound card.\n"
+    return "Loads config.json, the three catalogues and\n"
+           "the show file of the intro's folder as a start\n"
+           "does, with the same lines in the same order,\n"
+           "reads every picture in full and opens every\n"
+           "song; then writes each problem and each note in\n"
+           "a line of its own, and a summary line. Exit\n"
+           "status 0: no problem; 1: at least one. Opens no\n"
+           "window and plays nothing: needs no display, no\n"
+           "sound card.\n"
            "With no graphics card to ask, it takes " + std::to_string(pictureLimits.assumedMaximumSize) + "\n"
            "pixels a side as the largest picture a card\n"
            "accepts, as today's do, and notes pictures over\n"
@@ -141,18 +142,22 @@ std::string checkHelp()
 std::string footer()
 {
     const ShowRecord& show = Show::current;
-    return "The show, " + Show::pacingText(show) + ", each fading in over the ones\n"
-           "before it:\n" +
+    const bool plain = Show::onlyFadesIn(show);
+    const std::string song = show.songKey.empty() ? "the show has no song"
+                                                  : "the song " + printable(show.songKey) + " plays, looping, from the start";
+    return (plain ? "The show, " + Show::pacingText(show) + ", each fading in over the ones\n"
+                    "before it:\n"
+                  : std::string("The show, each entry with how it comes in, stays and goes:\n")) +
            Show::orderText(show) +
            "The sprite " + ScreenFade::overlayKey + " is the fade overlay over every frame (it clears in\n"
-           "the first " + Show::secondsText(show.fadeSeconds) + " seconds), and the song " + printable(show.songKey) +
-           " plays, looping, from the start.\n"
+           "the first " + Show::secondsText(show.fadeSeconds) + " seconds), and " + song + ".\n"
            "\n"
-           "Every file is read from the intro's folder, FOLDER or the working\n"
-           "folder. config.json holds the window settings, assets/textures.json\n"
-           "the pictures, assets/sprites.json what is drawn and where,\n"
-           "assets/music.json the songs, and assets/show.json, when there is\n"
-           "one, the show: its entries with their seconds, its song and fade.\n"
+           "Every file is read from the intro's folder, FOLDER or the folder the\n"
+           "program runs in. config.json holds the window settings,\n"
+           "assets/textures.json the pictures, assets/sprites.json what is drawn\n"
+           "and where, assets/music.json the songs, and assets/show.json, when\n"
+           "there is one, the show: its entries with their seconds, how each\n"
+           "comes, stays, goes and moves, its song and its fades.\n"
            "\n"
            "Exit status: 0 when done; 1 when --check finds a problem, no display\n"
            "can be opened, a picture or a video cannot be written or an export\n"
@@ -205,10 +210,205 @@ std::optional<int> checkTimesAgainst(const Options& options, double showLength)
     return 2;
 }
 
+namespace {
+
+// Every option as the command line gives it, before it is read into
+// Options: the texts of times and sizes, and whether each was given
+struct Given {
+    bool check = false;
+    std::string frame, from, to, every, output, sheet, video, size, format = "text";
+    CLI::Option *checkOption, *frameOption, *outputOption, *sheetOption, *everyOption, *fromOption, *exportOption,
+        *toOption, *fpsOption, *sizeOption, *strictOption, *formatOption, *watchOption;
+};
+
+std::string sizeText(unsigned int width, unsigned int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// The modes, each an option of its own, with its help
+void declareModes(CLI::App& app, Given& given)
+{
+    const Options defaults;
+    // NOTE: each option's own text replaces the library's list of what it
+    // needs and excludes, which would push its help onto the next line
+    given.checkOption = app.add_flag("--check", given.check, checkHelp())->option_text(" ");
+    given.frameOption =
+        app.add_option("--frame", given.frame,
+                       "Writes the 1920x1080 picture that the show\n"
+                       "presents TIME after its first frame to the PNG\n"
+                       "that --output names, without waiting and\n"
+                       "without sound. Needs a display, as the show does.\n"
+                       "TIME is seconds (75.5) or minutes:seconds (1:15.5).\n"
+                       "Example: orvalen-intro --frame 21.5 --output ov2.png")
+            ->type_name("TIME")->option_text("TIME")
+            ->check(CLI::Validator(checkTime, ""));
+    given.outputOption =
+        app.add_option("--output", given.output,
+                       "With --frame: the picture to write.\n"
+                       "Example: orvalen-intro --frame 90 --output 1m30.png")
+            ->type_name("FILE.png")->option_text("FILE.png")
+            ->check(CLI::Validator(checkPng, ""));
+    given.sheetOption =
+        app.add_option("--contact-sheet", given.sheet,
+                       "Writes one PNG with a small picture of the show\n"
+                       "every --every seconds, in a grid, each labelled\n"
+                       "with its time. Needs a display.\n"
+                       "Example: orvalen-intro --contact-sheet sheet.png")
+            ->type_name("FILE.png")->option_text("FILE.png")
+            ->check(CLI::Validator(checkPng, ""));
+    given.every = CLI::detail::to_string(defaults.every);
+    given.everyOption =
+        app.add_option("--every", given.every,
+                       "With --contact-sheet: the time from one small\n"
+                       "picture to the next, at least " + CLI::detail::to_string(shortestEvery) + " s (default " +
+                           given.every + ").\n"
+                       "Example: orvalen-intro --contact-sheet a.png --every 7")
+            ->type_name("TIME")->option_text("TIME")
+            ->check(CLI::Validator(checkEvery, ""));
+    given.fromOption =
+        app.add_option("--from", given.from,
+                       "Plays the show live from TIME on: the\n"
+                       "pictures, the fade and the song (looping as it\n"
+                       "would have) are where they would be by then.\n"
+                       "With --export: where the video begins.\n"
+                       "Example: orvalen-intro --from 1:24")
+            ->type_name("TIME")->option_text("TIME")
+            ->check(CLI::Validator(checkTime, ""));
+    given.exportOption = app.add_option("--export", given.video, exportHelp())
+                             ->type_name("FILE")->option_text("FILE")
+                             ->check(CLI::Validator(checkVideo, ""));
+    given.watchOption =
+        app.add_flag("--watch",
+                     "Plays the show, alone or --from a moment, and\n"
+                     "within a second of a change to any of its files\n"
+                     "(settings, catalogues, show, pictures, songs)\n"
+                     "reads them anew and goes on from the moment on\n"
+                     "screen. A save that leaves a file broken keeps\n"
+                     "what plays until the next save. The last picture\n"
+                     "stays once the show is over, and follows edits;\n"
+                     "Escape or closing quits.\n"
+                     "Example: orvalen-intro --watch my-intro")
+            ->option_text(" ");
+}
+
+// What the modes take besides their own option
+void declareModeOptions(CLI::App& app, Given& given, Options& options)
+{
+    const Options defaults;
+    given.toOption =
+        app.add_option("--to", given.to,
+                       "With --export: where the video ends (default:\n"
+                       "the show's end); --from sets where it begins.\n"
+                       "Example: orvalen-intro --export a.mp4 --from 7 --to 21")
+            ->type_name("TIME")->option_text("TIME")
+            ->check(CLI::Validator(checkTime, ""));
+    given.fpsOption =
+        app.add_option("--fps", options.fps,
+                       "With --export: 30 (the default) or 60 frames a\n"
+                       "second.\n"
+                       "Example: orvalen-intro --export intro.mp4 --fps 60")
+            ->type_name("N")->option_text("30|60")
+            ->check(CLI::IsMember({30, 60}));
+    given.size = sizeText(defaults.width, defaults.height);
+    given.sizeOption =
+        app.add_option("--size", given.size,
+                       "With --export: the video's size, the canvas's\n"
+                       + given.size + " (the default) or a smaller 16:9 size.\n"
+                       "Example: orvalen-intro --export intro.webm --size 1280x720")
+            ->type_name("WxH")->option_text("WxH")
+            ->check(CLI::Validator(checkSize, ""));
+    given.strictOption =
+        app.add_flag("--strict", options.strict,
+                     "With --check: every note counts as a problem,\n"
+                     "so exit status 1 for anything the check finds.\n"
+                     "Example: orvalen-intro --check --strict")
+            ->option_text(" ");
+    given.formatOption =
+        app.add_option("--format", given.format,
+                       "With --check: text (the default), lines on\n"
+                       "standard error; or json, one JSON document of\n"
+                       "the findings on standard output (its schema is\n"
+                       "schemas/check-output.schema.json).\n"
+                       "Example: orvalen-intro --check --format json")
+            ->type_name("FORMAT")->option_text("text|json")
+            ->check(CLI::IsMember({"text", "json"}));
+    app.add_option("FOLDER", options.folder,
+                   "The intro's folder, the one that holds config.json\n"
+                   "and assets/ (default: the folder the program runs\n"
+                   "in). Every mode takes it; paths in the intro's\n"
+                   "files are relative to it, and FILE.png to the\n"
+                   "folder the program runs in.\n"
+                   "Example: orvalen-intro --check my-intro")
+        ->type_name("FOLDER")->option_text(" ")
+        ->check(CLI::ExistingDirectory);
+}
+
+// Which options go together and which exclude each other
+void relate(const Given& given)
+{
+    const std::vector<CLI::Option*> modes = {given.checkOption, given.frameOption, given.sheetOption, given.exportOption};
+    // One mode at a time
+    for (CLI::Option* mode : modes)
+        for (CLI::Option* other : modes)
+            if (mode != other)
+                mode->excludes(other);
+    for (CLI::Option* mode : modes)
+        given.watchOption->excludes(mode);
+    // --from is a mode of its own, or where an export begins
+    for (CLI::Option* mode : {given.checkOption, given.frameOption, given.sheetOption})
+        given.fromOption->excludes(mode);
+    for (CLI::Option* part : {given.toOption, given.fpsOption, given.sizeOption})
+        part->needs(given.exportOption);
+    given.outputOption->needs(given.frameOption);
+    given.frameOption->needs(given.outputOption);
+    given.strictOption->needs(given.checkOption);
+    given.formatOption->needs(given.checkOption);
+    given.everyOption->needs(given.sheetOption);
+}
+
+// The mode asked for and its values; a status when the command line, though
+// well formed, asks for what cannot be
+std::optional<int> readMode(const Given& given, Options& options)
+{
+    options.watch = given.watchOption->count() > 0;
+    if (given.check) {
+        options.mode = Mode::Check;
+        options.json = given.format == "json";
+    } else if (*given.frameOption) {
+        options.mode = Mode::Frame;
+        options.seconds = *parseTime(given.frame);
+        options.output = given.output;
+    } else if (*given.sheetOption) {
+        options.mode = Mode::ContactSheet;
+        options.every = *parseTime(given.every);
+        options.output = given.sheet;
+    } else if (*given.exportOption) {
+        options.mode = Mode::Export;
+        options.output = given.video;
+        options.seconds = *given.fromOption ? *parseTime(given.from) : 0;
+        parseSize(given.size, options.width, options.height);
+        if (*given.toOption) {
+            options.to = *parseTime(given.to);
+            if (options.to <= options.seconds) {
+                std::cerr << programName << ": --to " << given.to << " must be after --from "
+                          << (*given.fromOption ? given.from : "0") << " (see " << programName << " --help)" << std::endl;
+                return 2;
+            }
+        }
+    } else if (*given.fromOption) {
+        options.mode = Mode::From;
+        options.seconds = *parseTime(given.from);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<int> parseOptions(int argc, const char* const* argv, Options& options)
 {
     CLI::App app("Orvalen Intro: plays the intro that config.json and assets/ in the\n"
-                 "working folder describe. With no option it opens its 1920x1080 window\n"
+                 "intro's folder describe. With no option it opens its 1920x1080 window\n"
                  "and plays; each option below is another mode, one at a time.",
                  programName);
     // The show of the folder named, when there is one: the footer is made
@@ -223,135 +423,10 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& opti
     app.set_help_flag("-h,--help", "Prints this help and exits.\nExample: orvalen-intro --help");
     app.set_version_flag("--version", std::string(programName) + " " + ORVALEN_VERSION,
                          "Prints the program's version and exits.\nExample: orvalen-intro --version");
-
-    bool check = false;
-    std::string frame, from, to, every = "3.5";
-    std::string frameOutput, sheet, video, size = "1920x1080";
-    // NOTE: each option's own text replaces the library's list of what it
-    // needs and excludes, which would push its help onto the next line
-    CLI::Option* checkOption = app.add_flag("--check", check, checkHelp())->option_text(" ");
-    CLI::Option* frameOption =
-        app.add_option("--frame", frame,
-                       "Writes the 1920x1080 picture that the show\n"
-                       "presents TIME after its first frame to the PNG\n"
-                       "that --output names, without waiting and\n"
-                       "without sound. Needs a display, as the show does.\n"
-                       "TIME is seconds (75.5) or minutes:seconds (1:15.5).\n"
-                       "Example: orvalen-intro --frame 21.5 --output ov2.png")
-            ->type_name("TIME")->option_text("TIME")
-            ->check(CLI::Validator(checkTime, ""));
-    CLI::Option* outputOption =
-        app.add_option("--output", frameOutput,
-                       "With --frame: the picture to write.\n"
-                       "Example: orvalen-intro --frame 90 --output 1m30.png")
-            ->type_name("FILE.png")->option_text("FILE.png")
-            ->check(CLI::Validator(checkPng, ""));
-    CLI::Option* sheetOption =
-        app.add_option("--contact-sheet", sheet,
-                       "Writes one PNG with a small picture of the show\n"
-                       "every --every seconds, in a grid, each labelled\n"
-                       "with its time. Needs a display.\n"
-                       "Example: orvalen-intro --contact-sheet sheet.png")
-            ->type_name("FILE.png")->option_text("FILE.png")
-            ->check(CLI::Validator(checkPng, ""));
-    CLI::Option* everyOption =
-        app.add_option("--every", every,
-                       "With --contact-sheet: the time from one small\n"
-                       "picture to the next, at least " + CLI::detail::to_string(shortestEvery) + " s (default 3.5).\n"
-                       "Example: orvalen-intro --contact-sheet a.png --every 7")
-            ->type_name("TIME")->option_text("TIME")
-            ->check(CLI::Validator(checkEvery, ""));
-    CLI::Option* fromOption =
-        app.add_option("--from", from,
-                       "Plays the show live from TIME on: the\n"
-                       "pictures, the fade and the song (looping as it\n"
-                       "would have) are where they would be by then.\n"
-                       "With --export: where the video begins.\n"
-                       "Example: orvalen-intro --from 1:24")
-            ->type_name("TIME")->option_text("TIME")
-            ->check(CLI::Validator(checkTime, ""));
-    CLI::Option* exportOption =
-        app.add_option("--export", video, exportHelp())
-            ->type_name("FILE")->option_text("FILE")
-            ->check(CLI::Validator(checkVideo, ""));
-    CLI::Option* toOption =
-        app.add_option("--to", to,
-                       "With --export: where the video ends (default:\n"
-                       "the show's end); --from sets where it begins.\n"
-                       "Example: orvalen-intro --export a.mp4 --from 7 --to 21")
-            ->type_name("TIME")->option_text("TIME")
-            ->check(CLI::Validator(checkTime, ""));
-    CLI::Option* fpsOption =
-        app.add_option("--fps", options.fps,
-                       "With --export: 30 (the default) or 60 frames a\n"
-                       "second.\n"
-                       "Example: orvalen-intro --export intro.mp4 --fps 60")
-            ->type_name("N")->option_text("30|60")
-            ->check(CLI::IsMember({30, 60}));
-    CLI::Option* sizeOption =
-        app.add_option("--size", size,
-                       "With --export: the video's size, the canvas's\n"
-                       "1920x1080 (the default) or a smaller 16:9 size.\n"
-                       "Example: orvalen-intro --export intro.webm --size 1280x720")
-            ->type_name("WxH")->option_text("WxH")
-            ->check(CLI::Validator(checkSize, ""));
-
-    CLI::Option* strictOption =
-        app.add_flag("--strict", options.strict,
-                     "With --check: every note counts as a problem,\n"
-                     "so exit status 1 for anything the check finds.\n"
-                     "Example: orvalen-intro --check --strict")
-            ->option_text(" ");
-    std::string format = "text";
-    CLI::Option* formatOption =
-        app.add_option("--format", format,
-                       "With --check: text (the default), lines on\n"
-                       "standard error; or json, one JSON document of\n"
-                       "the findings on standard output (its schema is\n"
-                       "schemas/check-output.schema.json).\n"
-                       "Example: orvalen-intro --check --format json")
-            ->type_name("FORMAT")->option_text("text|json")
-            ->check(CLI::IsMember({"text", "json"}));
-
-    CLI::Option* watchOption =
-        app.add_flag("--watch", options.watch,
-                     "Plays the show, alone or --from a moment, and\n"
-                     "within a second of a change to any of its files\n"
-                     "(settings, catalogues, pictures, songs) reads\n"
-                     "them anew and goes on from the same moment. A\n"
-                     "save that leaves a file broken keeps what plays\n"
-                     "until the next save. The last picture stays once\n"
-                     "the show is over; Escape or closing quits.\n"
-                     "Example: orvalen-intro --watch my-intro")
-            ->option_text(" ");
-    app.add_option("FOLDER", options.folder,
-                   "The intro's folder, the one that holds config.json\n"
-                   "and assets/ (default: the working folder). Every\n"
-                   "mode takes it; paths in the intro's files are\n"
-                   "relative to it, and FILE.png to the working folder.\n"
-                   "Example: orvalen-intro --check my-intro")
-        ->type_name("FOLDER")->option_text(" ")
-        ->check(CLI::ExistingDirectory);
-
-    outputOption->needs(frameOption);
-    strictOption->needs(checkOption);
-    for (CLI::Option* mode : {checkOption, frameOption, sheetOption, exportOption})
-        watchOption->excludes(mode);
-    for (CLI::Option* part : {toOption, fpsOption, sizeOption})
-        part->needs(exportOption);
-    formatOption->needs(checkOption);
-    frameOption->needs(outputOption);
-    everyOption->needs(sheetOption);
-    // One mode at a time
-    const std::vector<CLI::Option*> modes = {checkOption, frameOption, sheetOption, exportOption};
-    for (CLI::Option* mode : modes)
-        for (CLI::Option* other : modes)
-            if (mode != other)
-                mode->excludes(other);
-    // --from is a mode of its own, or where an export begins
-    for (CLI::Option* mode : {checkOption, frameOption, sheetOption})
-        fromOption->excludes(mode);
-
+    Given given;
+    declareModes(app, given);
+    declareModeOptions(app, given, options);
+    relate(given);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -361,34 +436,5 @@ std::optional<int> parseOptions(int argc, const char* const* argv, Options& opti
                   << std::endl;
         return 2;
     }
-
-    if (check) {
-        options.mode = Mode::Check;
-        options.json = format == "json";
-    } else if (*frameOption) {
-        options.mode = Mode::Frame;
-        options.seconds = *parseTime(frame);
-        options.output = frameOutput;
-    } else if (*sheetOption) {
-        options.mode = Mode::ContactSheet;
-        options.every = *parseTime(every);
-        options.output = sheet;
-    } else if (*exportOption) {
-        options.mode = Mode::Export;
-        options.output = video;
-        options.seconds = *fromOption ? *parseTime(from) : 0;
-        parseSize(size, options.width, options.height);
-        if (*toOption) {
-            options.to = *parseTime(to);
-            if (options.to <= options.seconds) {
-                std::cerr << programName << ": --to " << to << " must be after --from " << (*fromOption ? from : "0")
-                          << " (see " << programName << " --help)" << std::endl;
-                return 2;
-            }
-        }
-    } else if (*fromOption) {
-        options.mode = Mode::From;
-        options.seconds = *parseTime(from);
-    }
-    return std::nullopt;
+    return readMode(given, options);
 }

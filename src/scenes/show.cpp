@@ -230,10 +230,15 @@ std::string courseText(const ShowEntry& entry)
 
 } // namespace
 
+bool onlyFadesIn(const ShowRecord& show)
+{
+    return std::all_of(show.entries.begin(), show.entries.end(), plain);
+}
+
 std::string orderText(const ShowRecord& show)
 {
     std::string text;
-    if (!std::all_of(show.entries.begin(), show.entries.end(), plain)) {
+    if (!onlyFadesIn(show)) {
         // One entry a line, with its course
         for (std::size_t i = 0; i < show.entries.size(); ++i) {
             std::string cell = clockTime(entryBegins(show, i)) + " " + entryName(show, i);

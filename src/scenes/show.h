@@ -130,7 +130,8 @@ float blackAtTheEnd(const ShowRecord& show, double clock); // How dark the fade 
 
 std::vector<ShowSpriteUse> spriteUses(const ShowRecord& show);   // Each sprite key once, where it first comes, with the run of entries it begins
 std::string pacingText(const ShowRecord& show); // "one sprite key every 7 seconds", for --help
-std::string orderText(const ShowRecord& show);  // The entries with the time each begins, five a line, and the end, for --help
+bool onlyFadesIn(const ShowRecord& show);       // Every entry only fades in over its slot and stays, as the built-in show's do
+std::string orderText(const ShowRecord& show);  // The entries with the time each begins, five a line (one a line with its course when some entry does more), and the end, for --help
 std::string entryName(const ShowRecord& show, std::size_t entry); // "ov1", or the text's first words in quotes for words alone
 std::string secondsText(float seconds);         // "7", "2", "0.5"
 std::string clockTime(double seconds);          // "1:45": minutes and whole seconds

@@ -103,4 +103,51 @@ TEST_F(Watch, ShowsEachSaveFromTheSameMomentAndKeepsTheLastGoodOne)
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
 }
 
+// The show file and the sprite catalogue are followed as every other file:
+// each save shows at once, in the moment on screen, also once the show is
+// over and its last picture stays; a broken save of the show file says what
+// the parser said and that the last good intro keeps playing
+TEST_F(Watch, FollowsTheShowFileAndTheSpritesAlsoOnceTheShowIsOver)
+{
+    start(recording(), {"--watch", "--from", "2"});
+    const XWindow window = waitForWindow();
+    ASSERT_NE(window, 0u);
+    expectTitle(window, sf::Color::Red, "at the start");
+
+    // Another show: ov1, smaller than the screen, over a yellow background
+    saveByRename(work.path("assets/show.json"),
+                 R"({"background": "#FFFF00", "fadeFromBlackSeconds": 0,
+                     "entries": [{"sprite": "ov1", "seconds": 1}, {"sprite": "ov1", "seconds": 600, "fadeIn": 0}]})");
+    expectTitle(window, sf::Color(255, 255, 0), "the show file saved");
+
+    // Its sprite now covers the screen, in blue
+    json edited = sprites();
+    edited["sprites"]["ov1"] = {{"texture", "blue"}, {"fit", "cover"}};
+    std::ofstream(work.path("assets/sprites.json")) << edited.dump(2);
+    expectTitle(window, sf::Color::Blue, "the sprite catalogue edited");
+
+    // A broken save of the show file keeps the last good intro, and says so
+    const std::size_t before = program->ownLines().size();
+    saveByRename(work.path("assets/show.json"), R"({"entries": [{"sprite": "ov1"},]})");
+    ASSERT_TRUE(program->waitForOwnLines(before + 2, 10)) << joined(program->ownLines());
+    const std::vector<std::string> lines = program->ownLines();
+    EXPECT_EQ(lines[before], "Show: assets/show.json is not valid JSON (line 1, column 32); the last good intro keeps playing.");
+    EXPECT_EQ(lines[before + 1].rfind("[json.exception.parse_error.101] parse error at line 1, column 32: ", 0), 0u)
+        << lines[before + 1];
+    sleepSeconds(1.0);
+    expectTitle(window, sf::Color::Blue, "a broken save");
+
+    // A show already over: its last picture stays, and follows the next edit
+    saveByRename(work.path("assets/show.json"),
+                 R"({"fadeFromBlackSeconds": 0, "entries": [{"sprite": "ov1", "seconds": 1, "fadeIn": 0}]})");
+    sleepSeconds(1.5);
+    expectTitle(window, sf::Color::Blue, "the show over");
+    edited["sprites"]["ov1"] = {{"texture", "magenta"}, {"fit", "cover"}};
+    std::ofstream(work.path("assets/sprites.json")) << edited.dump(2);
+    expectTitle(window, sf::Color(255, 0, 255), "an edit after the show is over");
+
+    const ExitStatus status = quitWithEscape();
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+}
+
 } // namespace
