@@ -151,7 +151,11 @@ std::vector<Run> visualRuns(const std::vector<Character>& line, bool& rightToLef
 void shapeLine(const Font::Faces& faces, const std::string& text, std::size_t begin, std::size_t end,
                hb_language_t language, TextLine& line)
 {
-    const std::string bytes = text.substr(begin, end - begin);
+    std::string bytes = text.substr(begin, end - begin);
+    // A tab or a stray carriage return is a space: fonts draw them as a box
+    for (char& c : bytes)
+        if (c == '\t' || c == '\r')
+            c = ' ';
     const std::vector<Character> characters = decodeUtf8(bytes);
     const std::vector<Run> runs = visualRuns(characters, line.rightToLeft);
     hb_buffer_t* buffer = hb_buffer_create();

@@ -9,7 +9,7 @@
 // (ascender + descender + line gap) scaled to `size` canvas pixels. A block
 // of n lines is n * size tall; each line's ascender sits half its line gap
 // below the top of its line. So the letters of one font stand a little
-// smaller than `size` (DejaVu Sans's capitals are 0.61 of it), and two
+// smaller than `size` (DejaVu Sans's capitals are 0.63 of it), and two
 // fonts of one size take the same room on the canvas.
 
 #include "text/font.h"

@@ -13,6 +13,6 @@ struct Character {
 };
 
 std::vector<Character> decodeUtf8(const std::string& text); // Every character in order; a broken sequence is one U+FFFD per byte
-bool isInvisible(char32_t c); // A character no font needs a glyph for: a line break, a joiner, a direction mark, a variation selector
+bool isInvisible(char32_t c); // A character no font needs a glyph for: a line break, a tab (drawn as a space), a joiner, a direction mark, a variation selector
 
 } // namespace Text

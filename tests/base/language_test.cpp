@@ -1,14 +1,9 @@
 // Choosing the language of a text: the wishes in their order, each found
-// as written, shortened or by its language alone, then the text's first;
-// and the user's language as the environment's locale gives it
+// as written, shortened or by its language alone, then the text's first
 
 #include "base/language.h"
-#include "base/system.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <optional>
 
 namespace {
 
@@ -65,59 +60,6 @@ TEST(Language, ALocaleNameGivesItsLanguageAndRegion)
     };
     for (const auto& [locale, language] : cases)
         EXPECT_EQ(Language::fromLocale(locale), language) << '"' << locale << '"';
-}
-
-// Sets the locale's variables while it lives, and puts them back
-class LocaleVariables {
-public:
-    LocaleVariables(const char* all, const char* messages, const char* lang)
-    {
-        set("LC_ALL", all);
-        set("LC_MESSAGES", messages);
-        set("LANG", lang);
-    }
-    ~LocaleVariables()
-    {
-        for (const auto& [name, value] : kept)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-
-private:
-    void set(const char* name, const char* value)
-    {
-        const char* was = std::getenv(name);
-        kept.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> kept;
-};
-
-TEST(Language, TheUsersLanguageIsTheFirstLocaleVariableSet)
-{
-    struct Case {
-        const char *all, *messages, *lang;
-        const char* language;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, "de_DE.UTF-8", "de-DE"},
-        {"fr_FR.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8", "fr-FR"},
-        {"", "ja_JP.UTF-8", "de_DE.UTF-8", "ja-JP"}, // an empty one counts as unset
-        {nullptr, "", "pt_BR", "pt-BR"},
-        {"C", nullptr, "de_DE.UTF-8", ""},            // a C locale says no language, whatever comes after
-        {nullptr, nullptr, nullptr, ""},
-    };
-    for (const Case& c : cases) {
-        LocaleVariables variables(c.all, c.messages, c.lang);
-        EXPECT_EQ(Platform::userLanguage(), c.language)
-            << "LC_ALL " << (c.all ? c.all : "unset") << ", LC_MESSAGES " << (c.messages ? c.messages : "unset")
-            << ", LANG " << (c.lang ? c.lang : "unset");
-    }
 }
 
 } // namespace

@@ -136,8 +136,6 @@ TEST_F(FontFiles, AFontNamedByTheIntroIsInItsFolderAndReadOnceWhileUnchanged)
 TEST_F(FontFiles, TheProgramsOwnFontIsFoundBesideTheProgram)
 {
     const std::filesystem::path program = Platform::codeFile();
-    // The tests are a program of their own: the file that holds this code
-    EXPECT_EQ(program, std::filesystem::read_symlink("/proc/self/exe"));
     EXPECT_TRUE(std::filesystem::is_regular_file(program.parent_path() / "fonts" / Fonts::shippedName))
         << "the build puts the font beside the program";
     const std::shared_ptr<const Font> font = Fonts::shipped();

@@ -2,6 +2,7 @@
 // centred on its position, sizes that are a line's height in any font, and
 // shaping that joins, orders and combines letters as their scripts want
 
+#include "text/coverage.h"
 #include "text/layout.h"
 #include "text/text_fonts.h"
 
@@ -206,6 +207,23 @@ TEST_F(Layout, DevanagariConjunctsShapeIntoFewerGlyphsThanCharacters)
         for (const PlacedGlyph& glyph : block.lines[0].glyphs)
             EXPECT_NE(glyph.glyph, 0u) << c.text << ": every glyph is the font's own";
     }
+}
+
+TEST_F(Layout, WhatNeedsNoGlyphIsNeverDrawnAsABox)
+{
+    // What coverage passes over must not come out as the font's stand-in
+    const char* const texts[] = {"Orvalen\tpresents", "a\rb", "a\r\nb", "a\u200Db", "\u202Bab\u202C", "a\uFE0Fb",
+                                 "\uFEFFtitle"};
+    for (const char* text : texts) {
+        EXPECT_TRUE(Text::missingCharacters(*sans, text).empty()) << text;
+        for (const TextLine& line : lay(text).lines)
+            for (const PlacedGlyph& glyph : line.glyphs)
+                EXPECT_NE(glyph.glyph, 0u) << text;
+    }
+    // And what it names is: a character of no glyph shows the box
+    const TextBlock han = lay("\u63D0");
+    ASSERT_EQ(han.lines[0].glyphs.size(), 1u);
+    EXPECT_EQ(han.lines[0].glyphs[0].glyph, 0u);
 }
 
 TEST_F(Layout, EmptyTextsAndMissingFontsTakeNoInk)
