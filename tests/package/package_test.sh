@@ -53,16 +53,20 @@ echo "Made $(basename "$deb"), $(basename "$dev_deb") and $(basename "$tar")"
 [ "$(dpkg-deb -f "$deb" Package)" = "orvalen-intro" ] || fail "the package is not named orvalen-intro"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-for library in libsfml-graphics libsfml-audio libopenal libpng16 libjpeg62-turbo libharfbuzz0b libfreetype6; do
+for library in libsfml-graphics libsfml-audio libopenal libpng16 libjpeg62-turbo; do
   grep -q "$library" <<<"$depends" || fail "Depends does not name $library"
 done
 
 # The -dev package: the library, its header and its CMake package, for games
 [ "$(dpkg-deb -f "$dev_deb" Package)" = "orvalen-intro-dev" ] || fail "the -dev package is not named orvalen-intro-dev"
 grep -q libsfml-dev <<<"$(dpkg-deb -f "$dev_deb" Depends)" || fail "the -dev package does not depend on libsfml-dev"
-# A game's library draws its texts in the system's copy of the program's font
-grep -q fonts-dejavu-core <<<"$(dpkg-deb -f "$dev_deb" Depends)" ||
-  fail "the -dev package does not depend on fonts-dejavu-core"
+# A game's library shapes and draws texts, in the system's copy of the
+# program's font
+dev_depends="$(dpkg-deb -f "$dev_deb" Depends)"
+echo "Depends of the -dev package: $dev_depends"
+for package in libharfbuzz0b libfreetype6 fonts-dejavu-core; do
+  grep -q "$package" <<<"$dev_depends" || fail "the -dev package's Depends does not name $package"
+done
 dev_files="$(dpkg-deb -c "$dev_deb" | awk '{ print $NF }')"
 for wanted in 'usr/include/orvalen/intro\.h$' 'usr/lib/.*liborvalen-intro\.so' 'usr/lib/.*cmake/OrvalenIntro/OrvalenIntroConfig\.cmake$'; do
   grep -Eq "$wanted" <<<"$dev_files" || fail "the -dev package has nothing matching $wanted"
