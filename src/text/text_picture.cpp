@@ -156,19 +156,23 @@ TextRaster rasterize(const TextBlock& block, float scale, unsigned int largestSi
     const sf::Color letter = style.colour, rim = outlined ? style.outlineColour : style.colour;
     raster.pixels.resize(width * height * 4);
     for (std::size_t i = 0; i < width * height; ++i) {
-        const float f = fill[i] / 255.f * letter.a / 255.f;
-        const float o = outlined ? outline[i] / 255.f * rim.a / 255.f : 0.f;
-        const float a = f + o * (1.f - f);
         sf::Uint8* pixel = &raster.pixels[i * 4];
-        if (a <= 0.f) {
-            pixel[0] = rim.r, pixel[1] = rim.g, pixel[2] = rim.b, pixel[3] = 0;
+        const int letterCover = fill[i] * letter.a; // of 255 * 255
+        const int rimCover = outlined ? outline[i] * rim.a : 0;
+        if (rimCover == 0 || letterCover == 255 * 255) {
+            // One colour: the letter's, or the rim's alone
+            const sf::Color& colour = letterCover > 0 ? letter : rim;
+            pixel[0] = colour.r, pixel[1] = colour.g, pixel[2] = colour.b;
+            pixel[3] = static_cast<sf::Uint8>((letterCover + 127) / 255);
             continue;
         }
-        const float under = o * (1.f - f);
-        pixel[0] = static_cast<sf::Uint8>(std::lround((letter.r * f + rim.r * under) / a));
-        pixel[1] = static_cast<sf::Uint8>(std::lround((letter.g * f + rim.g * under) / a));
-        pixel[2] = static_cast<sf::Uint8>(std::lround((letter.b * f + rim.b * under) / a));
-        pixel[3] = static_cast<sf::Uint8>(std::lround(a * 255.f));
+        const float f = static_cast<float>(letterCover) / (255.f * 255.f);
+        const float under = static_cast<float>(rimCover) / (255.f * 255.f) * (1.f - f);
+        const float a = f + under;
+        pixel[0] = static_cast<sf::Uint8>((letter.r * f + rim.r * under) / a + 0.5f);
+        pixel[1] = static_cast<sf::Uint8>((letter.g * f + rim.g * under) / a + 0.5f);
+        pixel[2] = static_cast<sf::Uint8>((letter.b * f + rim.b * under) / a + 0.5f);
+        pixel[3] = static_cast<sf::Uint8>(a * 255.f + 0.5f);
     }
     raster.width = static_cast<unsigned int>(width);
     raster.height = static_cast<unsigned int>(height);
