@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<TextPicture>> blocks;
     std::vector<std::unique_ptr<sf::Texture>> textures;
     std::vector<sf::Sprite> sprites;
-    const auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
         TextStyle style;
         style.size = 32.f + static_cast<float>(i % 5) * 16.f;
@@ -66,6 +66,7 @@ int main(int argc, char** argv)
         }
         blocks.push_back(std::make_unique<TextPicture>(Text::layout(font, words[i % 8], style)));
     }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     for (auto& block : blocks) {
         // Pictures of the same sizes, from the texts' own rasters
         const TextRaster raster = Text::rasterize(block->block(), 1.f, sf::Texture::getMaximumSize());
@@ -74,18 +75,21 @@ int main(int argc, char** argv)
             return 1;
         if (!raster.pixels.empty())
             texture->update(raster.pixels.data());
+        // Moved by fractions of a pixel, as the texts are: filtered as they are
+        texture->setSmooth(true);
         sprites.emplace_back(*texture);
         sprites.back().setPosition(static_cast<float>(raster.origin.x), static_cast<float>(raster.origin.y));
         textures.push_back(std::move(texture));
     }
     // The texts' first drawing rasterizes them all, for this window
     if (texts) {
+        started = std::chrono::steady_clock::now();
         window.clear();
         for (auto& block : blocks)
             block->draw(window, 1.f);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::cout << "text-blocks text: " << count << " laid out and rasterized in " << ms << " ms" << std::endl;
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    std::cout << "text-blocks " << argv[1] << ": " << count << " laid out and rasterized in " << ms << " ms" << std::endl;
 
     sf::Clock clock;
     while (clock.getElapsedTime().asSeconds() < seconds) {

@@ -238,8 +238,6 @@ void TextPicture::draw(sf::RenderTarget& target, float opacity, const sf::Transf
             auto texture = std::make_unique<sf::Texture>();
             if (texture->create(raster.width, raster.height)) {
                 texture->update(raster.pixels.data());
-                // Smooth under a motion that scales or moves it by fractions
-                texture->setSmooth(true);
                 pixels = std::move(texture);
                 where = sf::FloatRect(static_cast<float>(raster.origin.x) / raster.scale,
                                       static_cast<float>(raster.origin.y) / raster.scale,
@@ -260,6 +258,13 @@ void TextPicture::draw(sf::RenderTarget& target, float opacity, const sf::Transf
         sf::Vertex(sf::Vector2f(where.left, where.top + where.height), tint, sf::Vector2f(0.f, size.y)),
         sf::Vertex(sf::Vector2f(where.left + where.width, where.top + where.height), tint, size),
     };
+    // Filtered smoothly only where its pixels do not fall on the target's:
+    // under a motion that scales or moves by a fraction, or drawn larger
+    // than rasterized. NOTE: smoothing costs a software renderer more
+    const float* m = motion.getMatrix();
+    const bool onPixels = drawnAt == drawnFor && m[0] == 1.f && m[5] == 1.f && m[1] == 0.f && m[4] == 0.f &&
+                          m[12] * scale == std::round(m[12] * scale) && m[13] * scale == std::round(m[13] * scale);
+    pixels->setSmooth(!onPixels);
     sf::RenderStates states(sf::BlendAlpha, motion, pixels.get(), nullptr);
     target.draw(quad, 4, sf::TriangleStrip, states);
 }

@@ -197,6 +197,19 @@ TEST_F(TextPictures, OpacityMotionAndAlphaAreASpritesOwn)
     EXPECT_EQ(after.left, before.left + 30);
     EXPECT_EQ(after.top, before.top - 10);
     EXPECT_EQ(after.width, before.width);
+    // Smoothed only where its pixels no longer fall on the target's
+    ASSERT_TRUE(picture.texture());
+    EXPECT_FALSE(picture.texture()->isSmooth()) << "moved by whole pixels";
+    sf::Transform fraction;
+    fraction.translate(0.5f, 0.f);
+    draw(picture, 1.f, sf::Color::Black, 1.f, fraction);
+    EXPECT_TRUE(picture.texture()->isSmooth()) << "moved by half a pixel";
+    sf::Transform grown;
+    grown.scale(1.1f, 1.1f, 200.f, 80.f);
+    draw(picture, 1.f, sf::Color::Black, 1.f, grown);
+    EXPECT_TRUE(picture.texture()->isSmooth()) << "scaled";
+    draw(picture, 1.f);
+    EXPECT_FALSE(picture.texture()->isSmooth()) << "still again";
 
     // A half-transparent text over a colour blends as a half-transparent
     // sprite of the same colour does
