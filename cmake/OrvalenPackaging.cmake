@@ -46,7 +46,9 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME orvalen-intro)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME orvalen-intro-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsfml-dev (>= 2.5)")
+# The program's package brings its font; a game's library falls back on the
+# system's copy of the same font
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsfml-dev (>= 2.5), fonts-dejavu-core")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "Orvalen Intro as a library for games
 A game plays an intro of pictures over a looping song in its own window,
 skippable with Escape or a gamepad, then goes on to its menu. The package

@@ -9,7 +9,8 @@
 # include folders and definitions when the build is generated, so a source
 # added to one of them is checked with no change here. The sources in
 # ORVALEN_X11_SOURCES are swapped for ORVALEN_PORTABLE_SOURCES, as a Windows
-# build does. A source under src/ that belongs to none of the targets fails
+# build does, and so are ORVALEN_POSIX_SOURCES for ORVALEN_WINDOWS_SOURCES.
+# A source under src/ that belongs to none of the targets fails
 # the check rather than going unchecked.
 
 # NOTE: the posix thread model first: GCC 12's win32 model has no std::thread
@@ -31,8 +32,8 @@ function(orvalen_add_windows_check)
     "set(own_dirs \"${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR}\")\n"
     "set(foreign_headers \"${ORVALEN_FOREIGN_HEADERS}\")\n"
     "set(host_header_dirs \"${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}\")\n"
-    "set(not_for_windows \"${ORVALEN_X11_SOURCES}\")\n"
-    "set(for_windows \"${ORVALEN_PORTABLE_SOURCES}\")\n"
+    "set(not_for_windows \"${ORVALEN_X11_SOURCES};${ORVALEN_POSIX_SOURCES}\")\n"
+    "set(for_windows \"${ORVALEN_PORTABLE_SOURCES};${ORVALEN_WINDOWS_SOURCES}\")\n"
     "set(targets \"${check_TARGETS}\")\n")
   foreach(target IN LISTS check_TARGETS)
     get_target_property(source_dir ${target} SOURCE_DIR)

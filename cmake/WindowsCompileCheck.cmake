@@ -153,7 +153,7 @@ endforeach()
 
 foreach(source IN LISTS not_for_windows_found)
   file(RELATIVE_PATH name "${product_root}/.." "${source}")
-  message(STATUS "skipped ${name}: X11's own, built only where X11 is the display system")
+  message(STATUS "skipped ${name}: not built for Windows (X11's or POSIX's own); its Windows twin is checked")
 endforeach()
 if(failures)
   message(FATAL_ERROR "Windows compile check: these do not compile for Windows:${failures}")

@@ -402,6 +402,35 @@ Problem loopPointRefused(const std::string& libraryText)
     return make(Finding::LoopPointRefused, libraryText);
 }
 
+Problem unloadableFont(const std::string& file, FontTrouble trouble, const std::string& libraryText,
+                       std::uintmax_t largestBytes)
+{
+    std::string why;
+    switch (trouble) {
+    case FontTrouble::Missing: why = "no such file"; break;
+    case FontTrouble::NotAFile: why = "not a regular file"; break;
+    case FontTrouble::Unreadable: why = "the file cannot be read"; break;
+    case FontTrouble::Empty: why = "the file is empty"; break;
+    case FontTrouble::TooLarge: why = "larger than " + std::to_string(largestBytes / (1024 * 1024)) + " MB, more than any font"; break;
+    case FontTrouble::NotAFont: why = printable(libraryText); break;
+    case FontTrouble::NotOpenType: why = "not a TrueType or OpenType font"; break;
+    }
+    Problem problem = make(Finding::UnloadableFont, "Font: Unable to load file " + printable(file) + " (" + why + ").");
+    problem.why = why;
+    return problem;
+}
+
+Problem shippedFontMissing(const std::string& name, const std::vector<std::string>& folders)
+{
+    std::string where;
+    for (const std::string& folder : folders)
+        where += (where.empty() ? "" : ", ") + printable(folder);
+    return make(Finding::UnloadableFont, "Font: The program's own font " + name + " is missing (looked in " +
+                                             (where.empty() ? std::string("no folder: the program's own folder is unknown")
+                                                            : where) +
+                                             "); texts without a font of their own are not drawn.");
+}
+
 Problem noDisplay(const std::string& displayName)
 {
     return make(Finding::NoDisplay, "Window: Unable to open the display " + displayName +

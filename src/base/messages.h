@@ -13,8 +13,20 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Why a font's file cannot be used
+enum class FontTrouble {
+    Missing,     // there is no such file
+    NotAFile,    // a folder, a device or a pipe
+    Unreadable,  // it cannot be opened or read
+    Empty,       // it holds nothing
+    TooLarge,    // larger than any font the program takes
+    NotAFont,    // the font library refuses it, in its own words
+    NotOpenType, // a font, but not a TrueType or OpenType one (a bitmap or Type 1 font)
+};
 
 namespace Messages {
 
@@ -70,6 +82,13 @@ Problem loopPointRefused(const std::string& libraryText);                    // 
 
 // --watch: broken files after a save, the last good intro playing on
 Problem lastGoodIntroKept(const std::vector<std::string>& files);
+
+// Fonts
+// "Font: Unable to load file title.ttf (unknown file format)."; libraryText is the font library's words for
+// NotAFont, largestBytes the size a font may have for TooLarge
+Problem unloadableFont(const std::string& file, FontTrouble trouble, const std::string& libraryText,
+                       std::uintmax_t largestBytes);
+Problem shippedFontMissing(const std::string& name, const std::vector<std::string>& folders); // the program's own font is in none of the folders
 
 // The window and the files the author tools write
 Problem noDisplay(const std::string& displayName);

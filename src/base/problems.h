@@ -26,6 +26,7 @@ enum class Finding {
     MissingKey,          // a lookup by a key that is not stored
     UnloadablePicture,   // a picture could not be decoded or made a texture
     UnloadableSong,      // a song's file could not be opened
+    UnloadableFont,      // a font's file could not be read as a font, or the program's own is missing
     LoopPointRefused,    // the audio library refuses a song's loop point
     RectangleOutside,    // a sprite's rectangle reaches outside its texture
     DoubtfulValue,       // a value the program takes that will not do what it seems to say

@@ -6,6 +6,8 @@
 // at a moment, how long the show lasts, how --help and the check describe
 // it). Every way of showing the intro asks these, none works them out again.
 
+#include "text/layout.h"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/System/Vector2.hpp>
 
@@ -41,20 +43,13 @@ struct Motion {
     Easing easing = Easing::Linear;
 };
 
-enum class TextAlign { Left, Center, Right };
-
 // Words an entry draws over its sprite, or alone
 struct ShowText {
     // The text in each language the author gave, in the file's order; a plain
     // string is one text of no language ("")
     std::vector<std::pair<std::string, std::string>> byLanguage;
-    std::string font;                    // a font file in the intro's folder; empty: the show's, else the program's own
-    float size = 64.f;                   // the height of a line on the canvas, in pixels
-    sf::Color colour = sf::Color::White;
-    sf::Color outlineColour = sf::Color::Black;
-    float outlineThickness = 0.f;        // canvas pixels; 0: no outline
-    sf::Vector2f position{960.f, 540.f}; // the centre of the block on the canvas
-    TextAlign align = TextAlign::Center; // how the lines of the block line up
+    std::string font; // a font file in the intro's folder; empty: the show's, else the program's own
+    TextStyle style;  // its size, colours, outline, place and alignment on the canvas
 };
 
 // One entry: what it draws and its slot of seconds

@@ -1,6 +1,7 @@
 #include "scenes/show_file.h"
 
 #include "assets/catalogue.h"
+#include "base/colour.h"
 #include "base/files.h"
 #include "base/messages.h"
 #include "base/names.h"
@@ -53,18 +54,10 @@ bool readColour(const json& value, sf::Color& out)
 {
     if (!value.is_string())
         return false;
-    const std::string& text = value.get_ref<const std::string&>();
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
-        return false;
-    unsigned int parts[4] = {0, 0, 0, 255};
-    for (std::size_t i = 1; i < text.size(); ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    for (std::size_t part = 0; part * 2 + 1 < text.size(); ++part)
-        parts[part] = static_cast<unsigned int>(std::stoul(text.substr(part * 2 + 1, 2), nullptr, 16));
-    out = sf::Color(static_cast<sf::Uint8>(parts[0]), static_cast<sf::Uint8>(parts[1]), static_cast<sf::Uint8>(parts[2]),
-                    static_cast<sf::Uint8>(parts[3]));
-    return true;
+    const std::optional<sf::Color> colour = Colour::parse(value.get_ref<const std::string&>());
+    if (colour)
+        out = *colour;
+    return colour.has_value();
 }
 
 // Words: a string, or an object of strings by language
@@ -254,9 +247,9 @@ const std::vector<Member<ShowEntry>> entryMembers = {
          return true;
      }},
     {"textSize", {"number"}, 64, "a number of canvas pixels greater than 0", "it stays 64",
-     [](const json& v, ShowEntry& entry) { return readSeconds(v, false, textOf(entry).size); }},
+     [](const json& v, ShowEntry& entry) { return readSeconds(v, false, textOf(entry).style.size); }},
     {"textColor", {"string"}, "#FFFFFF", "a colour, \"#RRGGBB\" or \"#RRGGBBAA\"", "it stays white",
-     [](const json& v, ShowEntry& entry) { return readColour(v, textOf(entry).colour); }},
+     [](const json& v, ShowEntry& entry) { return readColour(v, textOf(entry).style.colour); }},
     {"textOutline", {"object"}, nullptr, "an object of color and thickness (0 or more)", "the text has no outline",
      [](const json& v, ShowEntry& entry) {
          if (!v.is_object())
@@ -271,8 +264,8 @@ const std::vector<Member<ShowEntry>> entryMembers = {
                  return false;
              }
          }
-         textOf(entry).outlineColour = colour;
-         textOf(entry).outlineThickness = thickness;
+         textOf(entry).style.outlineColour = colour;
+         textOf(entry).style.outlineThickness = thickness;
          return true;
      }},
     {"textPosition", {"array"}, json::array({960, 540}), "an array of two numbers, [x, y] on the canvas",
@@ -281,7 +274,7 @@ const std::vector<Member<ShowEntry>> entryMembers = {
          sf::Vector2f position;
          if (!v.is_array() || v.size() != 2 || !readNumber(v[0], position.x) || !readNumber(v[1], position.y))
              return false;
-         textOf(entry).position = position;
+         textOf(entry).style.position = position;
          return true;
      }},
     {"textAlign", {"string"}, "center", "left, center or right", "it stays center",
@@ -290,7 +283,7 @@ const std::vector<Member<ShowEntry>> entryMembers = {
          const char* names[] = {"left", "center", "right"};
          for (std::size_t i = 0; i < 3; ++i)
              if (v == names[i]) {
-                 textOf(entry).align = aligns[i];
+                 textOf(entry).style.align = aligns[i];
                  return true;
              }
          return false;

@@ -60,6 +60,13 @@ done
 # The -dev package: the library, its header and its CMake package, for games
 [ "$(dpkg-deb -f "$dev_deb" Package)" = "orvalen-intro-dev" ] || fail "the -dev package is not named orvalen-intro-dev"
 grep -q libsfml-dev <<<"$(dpkg-deb -f "$dev_deb" Depends)" || fail "the -dev package does not depend on libsfml-dev"
+# A game's library shapes and draws texts, in the system's copy of the
+# program's font
+dev_depends="$(dpkg-deb -f "$dev_deb" Depends)"
+echo "Depends of the -dev package: $dev_depends"
+for package in libharfbuzz0b libfreetype6 fonts-dejavu-core; do
+  grep -q "$package" <<<"$dev_depends" || fail "the -dev package's Depends does not name $package"
+done
 dev_files="$(dpkg-deb -c "$dev_deb" | awk '{ print $NF }')"
 for wanted in 'usr/include/orvalen/intro\.h$' 'usr/lib/.*liborvalen-intro\.so' 'usr/lib/.*cmake/OrvalenIntro/OrvalenIntroConfig\.cmake$'; do
   grep -Eq "$wanted" <<<"$dev_files" || fail "the -dev package has nothing matching $wanted"
@@ -73,6 +80,9 @@ program="$root/usr/bin/orvalen-intro"
 demo="$root/usr/share/orvalen-intro/demo"
 [ -x "$program" ] || fail "no program at usr/bin/orvalen-intro"
 [ -f "$root/usr/share/doc/orvalen-intro/README.md" ] || fail "no README at usr/share/doc/orvalen-intro"
+# The font that texts without their own are drawn in, and its licence
+[ -s "$root/usr/share/orvalen-intro/fonts/DejaVuSans.ttf" ] || fail "no font at usr/share/orvalen-intro/fonts"
+[ -s "$root/usr/share/doc/orvalen-intro/DejaVu-fonts-copyright" ] || fail "no licence of the font in the doc folder"
 for file in config.json assets/textures.json assets/sprites.json assets/music.json; do
   [ -f "$demo/$file" ] || fail "the demo has no $file"
 done
