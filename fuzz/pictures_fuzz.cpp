@@ -3,8 +3,10 @@
 // texture catalogue as a start loads it: the size read from the header, the
 // decode on a worker thread or, for every other size of input, on the main
 // thread, and the main thread's fallback to the media library's own loading.
-// Checks: the picture is stored, with the size its header gives, and nothing
-// is written; or it is refused with exactly the unable-to-load line. A PNG
+// Checks: the picture is stored, with the size its header gives (its
+// texture that size, or the smaller one a picture too large is scaled down
+// to), and nothing is written; or it is refused with exactly the
+// unable-to-load line. A PNG
 // that is stored has the pixels the media library's own loading gives
 // (unless its palette is shorter than its pixels may reach).
 // Runs under a display (xvfb-run): textures need an OpenGL context.
@@ -25,8 +27,9 @@
 namespace {
 
 // Every name the program's pictures may have; the decoders go by content
-const char* const names[] = {"picture.png", "picture.jpg", "picture.bmp", "picture.tga",
-                             "picture.gif", "picture.psd", "picture.hdr", "picture.pic"};
+const char* const names[] = {"picture.png", "picture.jpg",  "picture.bmp",  "picture.tga",  "picture.gif",
+                             "picture.psd", "picture.hdr",  "picture.pic",  "picture.webp", "picture.heic",
+                             "picture.avif"};
 
 bool isPng(const std::uint8_t* data, std::size_t size)
 {
@@ -66,8 +69,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::keepOneGlContext();
     // NOTE: a few bytes of TGA or GIF may claim the largest picture there
     // is, and decode to it; at the program's own cap each such run takes a
-    // tenth of a second. The decoders take the same paths at 512 by 512.
+    // tenth of a second. The decoders take the same paths at 512 by 512, and
+    // a picture above that is scaled down to cover a canvas of 480 by 270
     pictureLimits.mostPixels = 512 * 512;
+    pictureLimits.coverWidth = 480;
+    pictureLimits.coverHeight = 270;
+    pictureLimits.mostDecodedPixels = 2048 * 2048;
+    pictureLimits.mostFrames = 16;
+    pictureLimits.mostFrameBytes = 16u << 20;
     return 0;
 }
 
@@ -95,8 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(textureSize.x > 0 && textureSize.y > 0, "a stored picture has pixels", lines);
     const fuzz::InWorkDir here;
     const ImageSize header = readImageSize(name);
-    FUZZ_CHECK(!header.known || sf::Vector2u(header.width, header.height) == textureSize,
+    const TextureManager::Picture picture = *TextureManager::picture("p");
+    FUZZ_CHECK(!header.known || sf::Vector2u(header.width, header.height) == picture.size,
                "the stored picture has the size its header gives", lines);
+    FUZZ_CHECK(picture.loaded == textureSize && textureSize.x <= picture.size.x && textureSize.y <= picture.size.y,
+               "its texture has the picture's size, or the smaller one it was scaled down to", lines);
     if (isPng(data, size) && !paletteMayBeOverrun(data, size)) {
         sf::Image reference;
         if (reference.loadFromFile(name)) {

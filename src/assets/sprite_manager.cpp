@@ -5,6 +5,7 @@
 #include "base/messages.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SpriteManager {
 
@@ -55,6 +56,36 @@ void placeFitted(sf::Sprite& sprite, const sf::IntRect& rect, const std::string&
     const float down = 2.f * screenCentre.y / height;
     const float scale = fit == "contain" ? std::min(across, down) : std::max(across, down);
     sprite.setScale(scale, scale);
+}
+
+// NOTE: a picture too large for a texture was scaled down as it loaded: its
+// texture is smaller than the picture. The sprite is placed in the
+// picture's own pixels, as if it were not, then its rectangle is cut from
+// the texture at the texture's scale, and the sprite scaled back up, so
+// that it covers the same area of the canvas
+void mapOntoLoaded(sf::Sprite& sprite, const sf::IntRect& rect, sf::Vector2u size, sf::Vector2u loaded)
+{
+    if (loaded == size || size.x == 0 || size.y == 0 || loaded.x == 0 || loaded.y == 0)
+        return;
+    const double acrossScale = static_cast<double>(loaded.x) / size.x;
+    const double downScale = static_cast<double>(loaded.y) / size.y;
+    // Each edge where it falls on the texture, so that rectangles side by
+    // side stay side by side
+    const auto edge = [](long long at, double scale) {
+        const double placed = std::round(static_cast<double>(at) * scale);
+        return static_cast<int>(std::clamp(placed, -2147483648.0, 2147483647.0));
+    };
+    const int left = edge(rect.left, acrossScale);
+    const int top = edge(rect.top, downScale);
+    const sf::IntRect cut(left, top, edge(static_cast<long long>(rect.left) + rect.width, acrossScale) - left,
+                          edge(static_cast<long long>(rect.top) + rect.height, downScale) - top);
+    const float across = cut.width != 0 ? static_cast<float>(rect.width) / static_cast<float>(cut.width)
+                                        : static_cast<float>(1 / acrossScale);
+    const float down = cut.height != 0 ? static_cast<float>(rect.height) / static_cast<float>(cut.height)
+                                       : static_cast<float>(1 / downScale);
+    sprite.setTextureRect(cut);
+    sprite.setOrigin(sprite.getOrigin().x / across, sprite.getOrigin().y / down);
+    sprite.setScale(sprite.getScale().x * across, sprite.getScale().y * down);
 }
 
 // The properties that a fit leaves without effect, where the entry has them
@@ -135,6 +166,12 @@ void addEntry(const std::string& key, const nlohmann::json& entry, LastPicture& 
         noteUnusedByFit(key, entry, wanted.fit);
         placeFitted(*sprite, rect, wanted.fit);
         // A scaled picture is filtered smoothly: no blocks, no shimmer
+        if (sf::Texture* texture = picture->texture ? TextureManager::get(wanted.texture) : nullptr)
+            texture->setSmooth(true);
+    }
+    if (picture->loaded != size) {
+        mapOntoLoaded(*sprite, rect, size, picture->loaded);
+        // Drawn larger than its texture: filtered smoothly, as a fitted one
         if (sf::Texture* texture = picture->texture ? TextureManager::get(wanted.texture) : nullptr)
             texture->setSmooth(true);
     }

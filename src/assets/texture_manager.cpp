@@ -1,5 +1,6 @@
 #include "assets/texture_manager.h"
 
+#include "assets/animated_picture.h"
 #include "assets/catalogue.h"
 #include "base/messages.h"
 #include "assets/texture_prefetch.h"
@@ -18,24 +19,30 @@ namespace TextureManager {
 std::unordered_map<std::string, std::shared_ptr<sf::Texture>> textureStore;
 bool uploads = true;
 std::unordered_map<std::string, sf::Vector2u> pictureSizes;
+std::unordered_map<std::string, sf::Vector2u> scaledPictures;
 std::unordered_set<std::string> repeatedPictures;
 std::set<std::string> picturesNamed;
 bool onDemand = false;
 
 namespace {
 
-// A texture loaded on demand: its file, its size from the header, and
-// whether it holds its picture now. NOTE: kept through reset(), because a
-// failed reload puts the stores it took back; a record whose texture has
-// gone is skipped and forgotten
-struct OnDemand {
+// What the store keeps of a texture beside its pixels, where they do not
+// say it all: a picture loaded on demand, one scaled down as it loaded, an
+// animated one. NOTE: kept through reset(), because a failed reload puts the
+// stores it took back; a record whose texture has gone is skipped and
+// forgotten
+struct Record {
     std::weak_ptr<sf::Texture> texture;
+    sf::Vector2u size;                    // the picture's own size, as shown
+    sf::Vector2u loaded;                  // what its texture holds, or will: `size`, or less when scaled down
+    std::unique_ptr<AnimatedPicture> frames; // an animated picture's, while the texture holds it
+    // Loaded on demand: its file, and whether it holds its picture now
+    bool onDemand = false;
     std::string file;
-    sf::Vector2u size;
     bool held = false;
     bool refused = false; // its pixels could not be decoded: it stays empty, said once
 };
-std::map<const sf::Texture*, OnDemand> onDemandTextures;
+std::map<const sf::Texture*, Record> records;
 
 // The pictures being decoded ahead of the show, by their place in its order
 struct Ahead {
@@ -46,17 +53,70 @@ Ahead ahead;
 
 std::size_t decodedCount = 0;
 
-// The record of a live texture loaded on demand, or null
-OnDemand* onDemandRecord(const sf::Texture* texture)
+// The record of a live texture, or null
+Record* recordOf(const sf::Texture* texture)
 {
-    const auto found = onDemandTextures.find(texture);
-    if (found == onDemandTextures.end())
+    const auto found = records.find(texture);
+    if (found == records.end())
         return nullptr;
     if (found->second.texture.expired()) {
-        onDemandTextures.erase(found);
+        records.erase(found);
         return nullptr;
     }
     return &found->second;
+}
+
+// The record of a live texture loaded on demand, or null
+Record* onDemandRecord(const sf::Texture* texture)
+{
+    Record* record = recordOf(texture);
+    return record && record->onDemand ? record : nullptr;
+}
+
+// A new record for the texture, in place of any a freed texture left at its address
+Record& recordFor(const std::shared_ptr<sf::Texture>& texture, sf::Vector2u size, sf::Vector2u loaded)
+{
+    Record& record = records[texture.get()];
+    record = Record();
+    record.texture = texture;
+    record.size = size;
+    record.loaded = loaded;
+    return record;
+}
+
+// The quiet notes on how a picture loads, for the check: scaled down, turned,
+// animated, or an animation shown still
+void noteHowItLoads(const std::string& key, const ImageSize& header, sf::Vector2u loaded, const Frames* frames,
+                    std::size_t frameCount)
+{
+    if (!header.known)
+        return;
+    if (loaded != sf::Vector2u(header.width, header.height) && loaded.x > 0)
+        Problems::report(Messages::pictureScaled(key, header.width, header.height, pictureLimits.mostPixels, loaded.x, loaded.y));
+    if (header.orientation != 1)
+        Problems::report(Messages::pictureTurned(key, header.orientation));
+    if (header.animatedPng)
+        Problems::report(Messages::animatedPngShownStill(key));
+    if (frames) {
+        double seconds = 0;
+        for (double frame : frames->seconds)
+            seconds += frame;
+        Problems::report(Messages::pictureAnimated(key, frameCount, seconds, frames->dropped));
+    }
+}
+
+// The record of a picture just loaded into its texture, and its notes
+void keepHowItLoaded(const std::string& key, const std::shared_ptr<sf::Texture>& texture, DecodedImage&& decoded)
+{
+    const sf::Vector2u loaded = texture->getSize();
+    const sf::Vector2u size = decoded.header.known ? sf::Vector2u(decoded.header.width, decoded.header.height) : loaded;
+    const std::size_t frameCount = decoded.frames ? decoded.frames->pixels.size() + 1 : 1;
+    noteHowItLoads(key, decoded.header, loaded, decoded.frames.get(), frameCount);
+    if (size == loaded && !decoded.frames)
+        return;
+    Record& record = recordFor(texture, size, loaded);
+    if (decoded.frames)
+        record.frames = std::make_unique<AnimatedPicture>(std::move(decoded));
 }
 
 const CatalogueFormat format{"TextureManager", "textures", "file", "FILE", "textures", "assets/textures.json", "Texture"};
@@ -120,14 +180,16 @@ void reportUnloadable(const std::string& file, const std::string& why = std::str
 bool addDecodedOnly(const std::string& key, const std::string& file, bool repeated)
 {
     const DecodedImage decoded = decodeImage(file, pictureLimits.assumedMaximumSize);
-    sf::Vector2u size(decoded.width, decoded.height);
+    sf::Vector2u loaded(decoded.width, decoded.height);
     sf::Image image;
-    if (!decoded.pixels && decoded.mediaLibraryMayTry && image.loadFromFile(file))
-        size = image.getSize();
-    else if (!decoded.pixels) {
+    if (!decoded.pixels && decoded.mediaLibraryMayTry && image.loadFromFile(file)) {
+        loaded = image.getSize();
+        if (decoded.header.orientation >= 5)
+            loaded = sf::Vector2u(loaded.y, loaded.x);
+    } else if (!decoded.pixels) {
         // The line says only that it was refused: the check says why
         const ImageSize& header = decoded.header;
-        if (header.known && (header.width > pictureLimits.assumedMaximumSize || header.height > pictureLimits.assumedMaximumSize))
+        if (decoded.sideTooLarge)
             reportUnloadable(file, "its picture is " + Messages::pixels(header.width, header.height) + ", more than the " +
                                        std::to_string(pictureLimits.assumedMaximumSize) +
                                        " a side that the check takes a graphics card to accept");
@@ -135,7 +197,12 @@ bool addDecodedOnly(const std::string& key, const std::string& file, bool repeat
             reportUnloadable(file, decoded.refusal);
         return false;
     }
+    const sf::Vector2u size = decoded.header.known ? sf::Vector2u(decoded.header.width, decoded.header.height) : loaded;
+    const std::size_t frameCount = decoded.frames ? decoded.frames->pixels.size() + 1 : 1;
+    noteHowItLoads(key, decoded.header, loaded, decoded.frames.get(), frameCount);
     pictureSizes.emplace(key, size);
+    if (size != loaded)
+        scaledPictures.emplace(key, loaded);
     if (repeated)
         repeatedPictures.insert(key);
     return true;
@@ -277,21 +344,29 @@ bool add(const std::string& key, const std::string& file, bool repeated)
             header = readImageSize(file);
         } catch (...) {
         }
-        if (header.known && !tooLarge(header, sf::Texture::getMaximumSize())) {
+        const LoadPlan plan = header.known ? planLoad(header, sf::Texture::getMaximumSize()) : LoadPlan();
+        if (header.known && !plan.refused) {
             texture->setRepeated(repeated);
-            onDemandTextures[texture.get()] = OnDemand{texture, file, sf::Vector2u(header.width, header.height)};
+            const sf::Vector2u loaded(plan.width, plan.height);
+            Record& record = recordFor(texture, sf::Vector2u(header.width, header.height), loaded);
+            record.onDemand = true;
+            record.file = file;
+            noteHowItLoads(key, header, loaded, nullptr, 1);
             if (!identity.first.empty())
                 loadedFiles[identity] = texture;
             textureStore.emplace(key, std::move(texture));
             return true;
         }
     }
-    const bool loaded = pass.prefetch ? pass.prefetch->load(*texture, pass.entry, file) : loadTexture(*texture, file);
+    DecodedImage decoded;
+    const bool loaded = pass.prefetch ? pass.prefetch->load(*texture, pass.entry, file, &decoded)
+                                      : loadTexture(*texture, file, &decoded);
     if (!loaded) {
         reportUnloadable(file);
         return false;
     }
     ++decodedCount;
+    keepHowItLoaded(key, texture, std::move(decoded));
     texture->setRepeated(repeated);
     if (!identity.first.empty())
         loadedFiles[identity] = texture;
@@ -301,13 +376,14 @@ bool add(const std::string& key, const std::string& file, bool repeated)
 
 void need(const sf::Texture* texture)
 {
-    OnDemand* record = onDemandRecord(texture);
+    Record* record = onDemandRecord(texture);
     if (!record || record->held || record->refused)
         return;
     const std::shared_ptr<sf::Texture> owned = record->texture.lock();
     const auto place = ahead.place.find(texture);
-    const bool loaded = place != ahead.place.end() ? ahead.prefetch->load(*owned, place->second, record->file)
-                                                   : loadTexture(*owned, record->file);
+    DecodedImage decoded;
+    const bool loaded = place != ahead.place.end() ? ahead.prefetch->load(*owned, place->second, record->file, &decoded)
+                                                   : loadTexture(*owned, record->file, &decoded);
     if (!loaded) {
         record->refused = true;
         reportUnloadable(record->file);
@@ -315,11 +391,13 @@ void need(const sf::Texture* texture)
     }
     ++decodedCount;
     record->held = true;
+    if (decoded.frames)
+        record->frames = std::make_unique<AnimatedPicture>(std::move(decoded));
 }
 
 void release(const sf::Texture* texture)
 {
-    OnDemand* record = onDemandRecord(texture);
+    Record* record = onDemandRecord(texture);
     if (!record || !record->held)
         return;
     const std::shared_ptr<sf::Texture> owned = record->texture.lock();
@@ -329,11 +407,12 @@ void release(const sf::Texture* texture)
     empty.setRepeated(owned->isRepeated());
     owned->swap(empty);
     record->held = false;
+    record->frames.reset();
 }
 
 bool waiting(const sf::Texture* texture)
 {
-    const OnDemand* record = onDemandRecord(texture);
+    const Record* record = onDemandRecord(texture);
     return record && !record->held;
 }
 
@@ -342,7 +421,7 @@ void decodeAhead(const std::vector<const sf::Texture*>& order)
     ahead = Ahead();
     std::vector<std::string> files;
     for (const sf::Texture* texture : order) {
-        const OnDemand* record = onDemandRecord(texture);
+        const Record* record = onDemandRecord(texture);
         if (!record || record->held || record->refused || ahead.place.count(texture))
             continue;
         ahead.place.emplace(texture, files.size());
@@ -359,6 +438,25 @@ void preload(const sf::Texture* texture)
     const auto place = ahead.place.find(texture);
     if (place != ahead.place.end() && waiting(texture) && ahead.prefetch->decoded(place->second))
         need(texture);
+}
+
+void animate(const sf::Texture* texture, double secondsIntoSlot)
+{
+    Record* record = recordOf(texture);
+    if (record && record->frames)
+        record->frames->showAt(*record->texture.lock(), secondsIntoSlot);
+}
+
+bool animated(const sf::Texture* texture)
+{
+    const Record* record = recordOf(texture);
+    return record && record->frames;
+}
+
+double animationSeconds(const sf::Texture* texture)
+{
+    const Record* record = recordOf(texture);
+    return record && record->frames ? record->frames->length() : 0;
 }
 
 std::size_t picturesDecoded()
@@ -381,11 +479,13 @@ void reset()
     prepared.reset();
     onDemand = false;
     decodedCount = 0;
-    for (auto record = onDemandTextures.begin(); record != onDemandTextures.end();)
-        record = record->second.texture.expired() ? onDemandTextures.erase(record) : std::next(record);
     loadedFiles.clear();
     textureStore.clear();
+    // After the store lets its textures go: an animation's frames go with them
+    for (auto record = records.begin(); record != records.end();)
+        record = record->second.texture.expired() ? records.erase(record) : std::next(record);
     pictureSizes.clear();
+    scaledPictures.clear();
     repeatedPictures.clear();
     picturesNamed.clear();
     uploads = true;
@@ -415,12 +515,15 @@ sf::Texture* get(const std::string& key)
 
 std::optional<Picture> picture(const std::string& key)
 {
-    if (auto decoded = pictureSizes.find(key); decoded != pictureSizes.end())
-        return Picture{nullptr, decoded->second, repeatedPictures.count(key) > 0};
+    if (auto decoded = pictureSizes.find(key); decoded != pictureSizes.end()) {
+        const auto scaled = scaledPictures.find(key);
+        return Picture{nullptr, decoded->second, repeatedPictures.count(key) > 0,
+                       scaled != scaledPictures.end() ? scaled->second : decoded->second};
+    }
     if (const sf::Texture* texture = get(key)) {
-        if (const OnDemand* record = onDemandRecord(texture))
-            return Picture{texture, record->size, texture->isRepeated()};
-        return Picture{texture, texture->getSize(), texture->isRepeated()};
+        if (const Record* record = recordOf(texture))
+            return Picture{texture, record->size, texture->isRepeated(), record->loaded};
+        return Picture{texture, texture->getSize(), texture->isRepeated(), texture->getSize()};
     }
     return std::nullopt;
 }

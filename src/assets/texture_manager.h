@@ -22,8 +22,11 @@ namespace TextureManager {
 // A stored picture as a sprite needs it
 struct Picture {
     const sf::Texture* texture = nullptr; // null when the picture was only decoded (uploads false)
-    sf::Vector2u size;                    // pixels
+    sf::Vector2u size;                    // the picture's own pixels, as shown: what a sprite's rectangle measures
     bool repeated = false;                // the texture repeats beyond its edges
+    // The pixels its texture holds, or will once needed: `size`, or fewer
+    // for a picture too large, scaled down as it loaded
+    sf::Vector2u loaded;
 };
 
 bool load(const std::string& path);                                // Reads a catalogue file (relative to the working dir!) and loads its textures
@@ -50,6 +53,13 @@ void preload(const sf::Texture* texture); // need(), when its picture is decoded
 std::size_t picturesDecoded();            // Pictures decoded into textures so far, each time one was
 std::size_t picturesHeld();               // Textures holding a picture now
 
+// Animated pictures (GIF, WebP): their frames stay in memory beside the
+// texture, which holds one at a time. The show asks for the frame of each
+// moment before it draws an entry's picture
+void animate(const sf::Texture* texture, double secondsIntoSlot); // Makes the texture hold the frame shown that many seconds after its entry's slot began, looping; nothing for a still picture; no upload when the frame has not changed
+bool animated(const sf::Texture* texture);                        // Holds an animated picture now
+double animationSeconds(const sf::Texture* texture);              // One run through its frames; 0 for a still picture
+
 // Key -> texture, filled at start-up and only read afterwards; several keys
 // may hold the same texture
 extern std::unordered_map<std::string, std::shared_ptr<sf::Texture>> textureStore;
@@ -61,6 +71,7 @@ extern std::unordered_map<std::string, std::shared_ptr<sf::Texture>> textureStor
 // then taken to accept pictureLimits.assumedMaximumSize a side.
 extern bool uploads;                                               // true: pictures become textures; false: decoded and measured only
 extern std::unordered_map<std::string, sf::Vector2u> pictureSizes; // Key -> size of each picture decoded with uploads off
+extern std::unordered_map<std::string, sf::Vector2u> scaledPictures; // Key -> the size its texture would have, for each of pictureSizes scaled down as it loads
 extern std::unordered_set<std::string> repeatedPictures;           // The keys of pictureSizes whose textures would repeat
 extern std::set<std::string> picturesNamed;                        // Every picture file an entry named, loaded or not, as it was opened
 

@@ -2,6 +2,9 @@
 
 #include "pictures/decode.h"
 #include "pictures/limits.h"
+#include "pictures/reshape.h"
+
+#include <SFML/Graphics/Image.hpp>
 
 #include <algorithm>
 #include <condition_variable>
@@ -179,13 +182,31 @@ Taken take(Plan& plan, std::size_t entry, DecodedImage& out)
     return Taken::Decoded;
 }
 
+// Loads the file with the media library's own loading, turned as its
+// camera said
+bool loadWithMediaLibrary(sf::Texture& texture, const std::string& file, int orientation)
+{
+    if (orientation == 1)
+        return texture.loadFromFile(file);
+    sf::Image loaded;
+    if (!loaded.loadFromFile(file))
+        return false;
+    const sf::Vector2u size = loaded.getSize();
+    const std::unique_ptr<std::uint8_t, FreePixels> shown(turned(loaded.getPixelsPtr(), size.x, size.y, orientation));
+    const bool swaps = orientation >= 5;
+    if (!shown || !texture.create(swaps ? size.y : size.x, swaps ? size.x : size.y))
+        return false;
+    texture.update(shown.get());
+    return true;
+}
+
 // Makes the texture from what decodeImage made of the file
 bool upload(sf::Texture& texture, const std::string& file, const DecodedImage& image)
 {
     // NOTE: the media library's own loading is asked only where it is safe,
     // and then writes its own failure lines where it always did
     if (!image.pixels)
-        return image.mediaLibraryMayTry && texture.loadFromFile(file);
+        return image.mediaLibraryMayTry && loadWithMediaLibrary(texture, file, image.header.orientation);
     // What loadFromFile does after decoding, without first copying the
     // pixels into an sf::Image
     if (!texture.create(image.width, image.height))
@@ -240,7 +261,7 @@ void TexturePrefetch::start(bool all)
     plan->changed.notify_all();
 }
 
-bool TexturePrefetch::load(sf::Texture& texture, std::size_t entry, const std::string& file)
+bool TexturePrefetch::load(sf::Texture& texture, std::size_t entry, const std::string& file, DecodedImage* loaded)
 {
     DecodedImage image;
     const Taken taken = take(*plan, entry, image);
@@ -250,11 +271,20 @@ bool TexturePrefetch::load(sf::Texture& texture, std::size_t entry, const std::s
         image = decodeImage(file, sf::Texture::getMaximumSize());
     if (!upload(texture, file, image))
         return false;
-    if (!image.pixels)
-        return true;
-    std::lock_guard<std::mutex> guard(plan->lock);
-    if (plan->nextToDecode < plan->slots.size() && plan->spare.size() < plan->workers.size())
-        plan->spare.push_back(std::move(image));
+    // A still picture's pixels are in the texture now: the buffer serves
+    // the next decode. An animated one's first frame is kept with the others
+    if (image.pixels && !image.frames) {
+        std::lock_guard<std::mutex> guard(plan->lock);
+        if (plan->nextToDecode < plan->slots.size() && plan->spare.size() < plan->workers.size()) {
+            DecodedImage spare;
+            spare.width = image.width;
+            spare.height = image.height;
+            spare.pixels = std::move(image.pixels);
+            plan->spare.push_back(std::move(spare));
+        }
+    }
+    if (loaded)
+        *loaded = std::move(image);
     return true;
 }
 
@@ -267,7 +297,12 @@ bool TexturePrefetch::decoded(std::size_t entry)
     return index >= plan->nextToTake && plan->slots[index].decoded && !plan->slots[index].dropped;
 }
 
-bool loadTexture(sf::Texture& texture, const std::string& file)
+bool loadTexture(sf::Texture& texture, const std::string& file, DecodedImage* loaded)
 {
-    return upload(texture, file, decodeImage(file, sf::Texture::getMaximumSize()));
+    DecodedImage image = decodeImage(file, sf::Texture::getMaximumSize());
+    if (!upload(texture, file, image))
+        return false;
+    if (loaded)
+        *loaded = std::move(image);
+    return true;
 }

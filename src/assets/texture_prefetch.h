@@ -6,6 +6,8 @@
 // graphics call and every message stays on the main thread, in the order that
 // loading one image after another gives.
 
+#include "pictures/decode.h"
+
 #include <SFML/Graphics/Texture.hpp>
 
 #include <cstddef>
@@ -32,7 +34,10 @@ public:
     // of the plan until the first load, not only the first few: the whole
     // pass is held then, as its textures will be
     void start(bool all = false);
-    bool load(sf::Texture& texture, std::size_t entry, const std::string& file); // Loads entry's picture, `file`, into the texture: decoded ahead when it is planned, else here
+    // Loads entry's picture, `file`, into the texture: decoded ahead when it
+    // is planned, else here. With `loaded`, what the decode made of it beside
+    // the texture's pixels: its header, its frames (with the first's pixels)
+    bool load(sf::Texture& texture, std::size_t entry, const std::string& file, DecodedImage* loaded = nullptr);
     bool decoded(std::size_t entry); // A worker has finished entry's picture and no load took it yet: load() would not wait
 
     static unsigned int threads; // decoding threads; 0 loads every image on the main thread
@@ -45,5 +50,5 @@ private:
 };
 
 // Loads a whole image into the texture on this thread: the media library's
-// loadFromFile only where decodeImage leaves the file to it
-bool loadTexture(sf::Texture& texture, const std::string& file);
+// loadFromFile only where decodeImage leaves the file to it; `loaded` as above
+bool loadTexture(sf::Texture& texture, const std::string& file, DecodedImage* loaded = nullptr);

@@ -340,7 +340,8 @@ void checkTextures(Findings& findings)
     const std::vector<std::string> uploaded = sortedKeys(TextureManager::textureStore);
     keys.insert(keys.end(), uploaded.begin(), uploaded.end());
     for (const std::string& key : keys) {
-        const sf::Vector2u size = TextureManager::picture(key)->size;
+        // What the graphics card is given: a picture scaled down as it loads is smaller
+        const sf::Vector2u size = TextureManager::picture(key)->loaded;
         if (size.x > pictureLimits.checkNotedSize || size.y > pictureLimits.checkNotedSize)
             findings.note(Textures, "Texture " + printable(key) + " is " + Messages::pixels(size.x, size.y) +
                                         ": graphics cards that take at most " + std::to_string(pictureLimits.checkNotedSize) +

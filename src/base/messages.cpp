@@ -386,6 +386,77 @@ Problem unusedByFit(const std::string& sprite, const char* property, const std::
     return problem;
 }
 
+namespace {
+
+Problem aboutTexture(Finding finding, const std::string& texture, const std::string& said)
+{
+    Problem problem = quiet(make(finding, "Texture " + printable(texture) + "'s picture " + said, Severity::Note));
+    problem.key = texture;
+    return problem;
+}
+
+// "90\xc2\xb0 clockwise", what each EXIF orientation does to the stored picture
+const char* orientationInWords(int orientation)
+{
+    switch (orientation) {
+    case 2: return "mirrored left to right";
+    case 3: return "turned upside down";
+    case 4: return "mirrored top to bottom";
+    case 5: return "mirrored across its diagonal from the top left";
+    case 6: return "turned 90\xc2\xb0 clockwise";
+    case 7: return "mirrored across its diagonal from the top right";
+    case 8: return "turned 90\xc2\xb0 counterclockwise";
+    default: return "upright";
+    }
+}
+
+// Seconds as a reader writes them: "2", "1.25"
+std::string seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string written = text;
+    while (!written.empty() && written.back() == '0')
+        written.pop_back();
+    if (!written.empty() && written.back() == '.')
+        written.pop_back();
+    return written;
+}
+
+} // namespace
+
+Problem pictureScaled(const std::string& texture, unsigned int width, unsigned int height, unsigned long long mostPixels,
+                      unsigned int toWidth, unsigned int toHeight)
+{
+    return aboutTexture(Finding::PictureScaled, texture,
+                        "is " + pixels(width, height) + ", more than the " + std::to_string(mostPixels) +
+                            " a texture may have: it is scaled down to " + std::to_string(toWidth) + " by " +
+                            std::to_string(toHeight) + " as it loads, and its sprites still measure it in its own pixels.");
+}
+
+Problem pictureTurned(const std::string& texture, int orientation)
+{
+    return aboutTexture(Finding::PictureTurned, texture,
+                        "is shown as its camera said (EXIF orientation " + std::to_string(orientation) + ": " +
+                            orientationInWords(orientation) + "); its sprites measure it as shown.");
+}
+
+Problem pictureAnimated(const std::string& texture, std::size_t frames, double length, bool framesDropped)
+{
+    const std::string run = std::to_string(frames) + " frames (" + seconds(length) + " seconds)";
+    return aboutTexture(Finding::PictureAnimated, texture,
+                        framesDropped ? "has more frames than the program keeps: only its first " + run +
+                                            " play, over and over while its entry shows."
+                                      : "is animated: its " + run + " play over and over while its entry shows.");
+}
+
+Problem animatedPngShownStill(const std::string& texture)
+{
+    return aboutTexture(Finding::PictureAnimated, texture,
+                        "is an animated PNG, which the program shows still, as its plain picture; save it as an "
+                        "animated WebP or GIF to play it.");
+}
+
 Problem unloadableSong(const std::string& file)
 {
     return make(Finding::UnloadableSong, "MusicManager: Unable to load music file " + printable(file) + ".");

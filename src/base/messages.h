@@ -76,6 +76,12 @@ Problem rectangleOutside(const std::string& sprite, int x, int y, int width, int
 Problem loopsBeforeItsBeginning(const std::string& key, long long milliseconds); // quiet
 Problem volumeAboveFull(const std::string& key, int volume);                    // quiet note
 Problem unusedByFit(const std::string& sprite, const char* property, const std::string& fit); // quiet note
+// quiet notes on how a texture's picture loads
+Problem pictureScaled(const std::string& texture, unsigned int width, unsigned int height, unsigned long long mostPixels,
+                      unsigned int toWidth, unsigned int toHeight);
+Problem pictureTurned(const std::string& texture, int orientation);           // orientation: EXIF's, 2 to 8
+Problem pictureAnimated(const std::string& texture, std::size_t frames, double seconds, bool framesDropped);
+Problem animatedPngShownStill(const std::string& texture);
 Problem unloadableSong(const std::string& file);
 Problem noAudioDevice(const std::string& key);
 Problem loopPointRefused(const std::string& libraryText);                    // the audio library's own words

@@ -38,6 +38,9 @@ enum class Finding {
     NotWritten,          // a file the program was asked to write was not
     PathTravelsBadly,    // a path that works here and breaks on another machine
     LastGoodIntroKept,   // a save under --watch left files broken: what played before plays on
+    PictureScaled,       // a picture too large for a texture is scaled down as it loads
+    PictureTurned,       // a picture is turned as its camera's EXIF orientation says
+    PictureAnimated,     // a picture's frames play while its entry shows, or it is an animation shown still
 };
 
 struct Problem {

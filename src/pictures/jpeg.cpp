@@ -1,5 +1,8 @@
 #include "pictures/jpeg.h"
 
+#include "pictures/exif.h"
+#include "pictures/limits.h"
+
 #include <csetjmp>
 #include <cstdlib>
 #include <cstdio>
@@ -55,6 +58,19 @@ void readThrough(jpeg_decompress_struct& decoder, RawImage& image)
 // own handling, but only once libjpeg-turbo has read them through without a
 // fault: the media library's decoder aborts, or writes past its tables, on
 // some damaged JPEGs.
+// The EXIF orientation in the APP1 segments libjpeg-turbo kept
+int orientationOf(const jpeg_decompress_struct& decoder)
+{
+    for (jpeg_saved_marker_ptr marker = decoder.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1)
+            continue;
+        const int orientation = exifOrientation(marker->data, marker->data_length);
+        if (orientation != 1)
+            return orientation;
+    }
+    return 1;
+}
+
 // Reads the header, with its size, and then, unless `image` is null, the
 // pixels. One set-up of the error manager for both: every error or warning
 // returns to the setjmp here, which must be in the frame that libjpeg's calls
@@ -72,12 +88,24 @@ Outcome readJpeg(std::FILE* file, ImageSize& size, RawImage* image)
         return Outcome::Refused;
     }
     jpeg_create_decompress(&decoder);
+    // NOTE: a progressive JPEG holds its whole picture's coefficients while
+    // it decodes, at any scale; what the decode may hold is bounded, and
+    // beyond it libjpeg-turbo, which has no files to spill into, stops
+    decoder.mem->max_memory_to_use = static_cast<long>(pictureLimits.mostDecodedPixels * 4);
     jpeg_stdio_src(&decoder, file);
+    // The header alone reads the camera's EXIF too, for its orientation
+    if (!image)
+        jpeg_save_markers(&decoder, JPEG_APP0 + 1, 0xffff);
     jpeg_read_header(&decoder, TRUE);
     size.width = decoder.image_width;
     size.height = decoder.image_height;
     size.known = size.width > 0 && size.height > 0;
+    size.format = PictureFormat::Jpeg;
+    // A sequential JPEG whose first scan holds every component has no more
+    // scans: it is decoded a few rows at a time
+    size.scalesAsItDecodes = !decoder.progressive_mode && decoder.comps_in_scan == decoder.num_components;
     if (!image) {
+        size.orientation = orientationOf(decoder);
         jpeg_destroy_decompress(&decoder);
         return Outcome::Decoded;
     }
@@ -97,6 +125,10 @@ Outcome readJpeg(std::FILE* file, ImageSize& size, RawImage* image)
     decoder.out_color_space = JCS_EXT_RGBA;
     decoder.dct_method = JDCT_ISLOW;
     decoder.do_fancy_upsampling = TRUE;
+    // NOTE: most of the time goes into reading the coefficients, which no
+    // scale saves; scaled, the rest is cut to the pixels made
+    decoder.scale_num = jpegScaleEighths(decoder.image_width, decoder.image_height, image->wantedWidth, image->wantedHeight);
+    decoder.scale_denom = 8;
     jpeg_start_decompress(&decoder);
     image->width = decoder.output_width;
     image->height = decoder.output_height;
@@ -118,11 +150,25 @@ Outcome decodeJpeg(std::FILE* file, RawImage& image)
 }
 
 // NOTE: read by libjpeg-turbo: stb_image's header reader writes past its
-// tables on some damaged files
+// tables on some damaged files. The size is as stored: the caller turns it
 ImageSize jpegSize(std::FILE* file)
 {
     ImageSize size;
     if (readJpeg(file, size, nullptr) == Outcome::Refused)
         return ImageSize();
     return size;
+}
+
+unsigned int jpegScaleEighths(unsigned int width, unsigned int height, unsigned int wantedWidth,
+                              unsigned int wantedHeight)
+{
+    if (wantedWidth == 0 || wantedHeight == 0)
+        return 8;
+    for (unsigned int eighths = 1; eighths < 8; ++eighths) {
+        // libjpeg-turbo rounds a scaled side up
+        if ((static_cast<unsigned long long>(width) * eighths + 7) / 8 >= wantedWidth &&
+            (static_cast<unsigned long long>(height) * eighths + 7) / 8 >= wantedHeight)
+            return eighths;
+    }
+    return 8;
 }

@@ -1,5 +1,9 @@
 #include "pictures/png.h"
 
+#include "pictures/exif.h"
+
+#include <cstring>
+
 #include <png.h>
 
 namespace {
@@ -69,4 +73,55 @@ Outcome decodePng(std::FILE* file, unsigned int largest, RawImage& image)
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return Outcome::Decoded;
+}
+
+namespace {
+
+void chunksError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+} // namespace
+
+// NOTE: eXIf and acTL are read as chunks libpng does not know, its bytes
+// handed to libexif as they are: libpng's own eXIf reader refuses what
+// cameras write a little off the standard. The decode itself skips them both,
+// so a PNG gives the same pixels whatever they hold; libpng's default cap on
+// a chunk's length (8 MB) stays, so that no chunk is allocated on trust
+PngChunks pngChunks(std::FILE* file)
+{
+    PngChunks found;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, chunksError, pngWarning);
+    if (!png)
+        return found;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return found;
+    }
+    // A file damaged before its pixels says nothing: the decode says why
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return PngChunks();
+    }
+    png_set_benign_errors(png, 1);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    const png_byte wanted[] = {'e', 'X', 'I', 'f', 0, 'a', 'c', 'T', 'L', 0};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, wanted, 2);
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_unknown_chunkp chunks = nullptr;
+    const int count = png_get_unknown_chunks(png, info, &chunks);
+    for (int i = 0; i < count; ++i) {
+        const png_unknown_chunk& chunk = chunks[i];
+        if (std::memcmp(chunk.name, "eXIf", 4) == 0 && found.orientation == 1)
+            found.orientation = exifOrientation(chunk.data, chunk.size);
+        else if (std::memcmp(chunk.name, "acTL", 4) == 0)
+            found.animated = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return found;
 }

@@ -23,3 +23,16 @@ bool allocateRows(RawImage& image)
         image.rows[y] = image.pixels + stride * y;
     return true;
 }
+
+void freeFrames(RawImage& image)
+{
+    for (unsigned char* frame : image.frames)
+        std::free(frame);
+    image.frames.clear();
+    image.seconds.clear();
+}
+
+double frameSeconds(int milliseconds)
+{
+    return milliseconds <= 10 ? 0.1 : milliseconds / 1000.0;
+}

@@ -13,6 +13,7 @@ struct Header {
 };
 
 Header readHeader(std::FILE* file);                        // Reads the first bytes and goes back to the start
+PictureFormat formatOf(const Header& header);              // Other for stb_image's formats, and for no picture at all
 bool isPng(const Header& header);
 bool isJpeg(const Header& header);
-ImageSize sizeFromHeader(std::FILE* file, const Header& first); // The size the file's header gives; the file is left at its start
+ImageSize sizeFromHeader(std::FILE* file, const Header& first); // The size the file's header gives, as shown (turned as its orientation says); the file is left at its start

@@ -3,6 +3,7 @@
 #include "pictures/limits.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -126,6 +127,68 @@ int atEndStb(void* user)
 
 } // namespace
 
+namespace {
+
+// Every frame of a GIF, each as the frames before it leave the picture, up
+// to the bounds of pictureLimits. The first frame is what stb_image's own
+// loading gives. NOTE: stb_image's loop over the frames points at the wrong
+// frame to go back to (disposal 3); this one keeps its own
+Outcome decodeGif(stbi__context& context, StbFile& from, RawImage& image)
+{
+    stbi__gif gif;
+    std::memset(&gif, 0, sizeof gif);
+    int channels = 0;
+    std::size_t frameBytes = 0;
+    const unsigned char* twoBack = nullptr;
+    for (;;) {
+        stbi_uc* frame = stbi__gif_load_next(&context, &gif, &channels, STBI_rgb_alpha, const_cast<unsigned char*>(twoBack));
+        if (frame == reinterpret_cast<stbi_uc*>(&context))
+            frame = nullptr; // the file's end
+        const bool first = image.pixels == nullptr;
+        if (first && (!frame || from.readPastTheEnd)) {
+            if (frame)
+                decoderSays = "the file ends before its pixels do";
+            else if (stbi_failure_reason())
+                decoderSays = std::string("stb_image says: ") + stbi_failure_reason();
+            return Outcome::Refused;
+        }
+        // A later frame that is damaged, or cut short, ends the animation
+        if (!frame || from.readPastTheEnd)
+            break;
+        if (first) {
+            image.width = static_cast<unsigned int>(gif.w);
+            image.height = static_cast<unsigned int>(gif.h);
+            frameBytes = static_cast<std::size_t>(image.width) * image.height * 4;
+        } else if (image.seconds.size() >= pictureLimits.mostFrames ||
+                   (image.seconds.size() + 1) * frameBytes > pictureLimits.mostFrameBytes) {
+            image.framesDropped = true;
+            break;
+        }
+        auto* copy = static_cast<unsigned char*>(std::malloc(frameBytes));
+        if (!copy) {
+            if (first)
+                return Outcome::Refused;
+            image.framesDropped = true;
+            break;
+        }
+        std::memcpy(copy, frame, frameBytes);
+        if (first)
+            image.pixels = copy;
+        else
+            image.frames.push_back(copy);
+        image.seconds.push_back(frameSeconds(gif.delay));
+        // The frame before this one, which the next may go back to
+        const std::size_t count = image.seconds.size();
+        if (count >= 2)
+            twoBack = count == 2 ? image.pixels : image.frames[count - 3];
+    }
+    if (image.frames.empty())
+        image.seconds.clear();
+    return Outcome::Decoded;
+}
+
+} // namespace
+
 Outcome decodeWithStb(std::FILE* file, RawImage& image)
 {
     // One megabyte more for the decoders' tables and scanlines
@@ -133,6 +196,12 @@ Outcome decodeWithStb(std::FILE* file, RawImage& image)
     int width = 0, height = 0, channels = 0;
     StbFile from{file};
     const stbi_io_callbacks callbacks{readStb, skipStb, atEndStb};
+    stbi__context context;
+    stbi__start_callbacks(&context, const_cast<stbi_io_callbacks*>(&callbacks), &from);
+    if (stbi__gif_test(&context))
+        return decodeGif(context, from, image);
+    std::rewind(file);
+    from.readPastTheEnd = false;
     image.pixels = stbi_load_from_callbacks(&callbacks, &from, &width, &height, &channels, STBI_rgb_alpha);
     call.handedOver = image.pixels;
     image.width = static_cast<unsigned int>(width);

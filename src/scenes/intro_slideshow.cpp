@@ -161,14 +161,24 @@ void planAhead(std::size_t first)
     TextureManager::decodeAhead(order);
 }
 
-// Asks for entry i's picture; false when it has none to draw
-bool pictureReady(std::size_t i)
+// Asks for entry i's picture, at its frame `secondsIntoSlot` after the
+// entry's slot began if it is animated; false when it has none to draw
+bool pictureReady(std::size_t i, double secondsIntoSlot)
 {
     const sf::Texture* picture = pictureOf(i);
     if (!picture)
         return false;
     TextureManager::need(picture);
+    TextureManager::animate(picture, secondsIntoSlot);
     return picture->getSize().x > 0;
+}
+
+// How long entry i has shown: none before its slot begins, its slot's
+// seconds once it has ended. NOTE: an entry that stays keeps the frame its
+// slot ended on
+double timeIntoSlot(std::size_t i)
+{
+    return std::clamp(clock - begins[i], 0.0, static_cast<double>(show.entries[i].seconds));
 }
 
 // Lets go of the pictures that entries first to last - 1, now settled, were
@@ -319,7 +329,7 @@ bool composeFinished(const sf::RenderTarget& target, std::int32_t settledUpTo)
     for (std::int32_t i = finishedCount; i < settledUpTo; ++i) {
         const auto entry = static_cast<std::size_t>(i);
         const EntryLook look = lookOf(entry);
-        if (colourEntry(entry, look.opacity) && pictureReady(entry)) {
+        if (colourEntry(entry, look.opacity) && pictureReady(entry, timeIntoSlot(entry))) {
             drawEntry(*finished, entry, look, scaled);
             finishedShowsAny = true;
         }
@@ -368,7 +378,7 @@ void draw(sf::RenderTarget& target)
     for (std::size_t i = 0; i < slides.size(); ++i) {
         const EntryLook look = lookOf(i);
         const bool visible = colourEntry(i, look.opacity);
-        if (visible && static_cast<std::int32_t>(i) >= first && pictureReady(i))
+        if (visible && static_cast<std::int32_t>(i) >= first && pictureReady(i, timeIntoSlot(i)))
             drawEntry(target, i, look, scaled);
     }
     // The next entry's picture goes up while this one shows, once decoded

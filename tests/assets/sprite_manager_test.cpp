@@ -1,7 +1,10 @@
 #include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
+#include "support/picture_writers.h"
 #include "support/test_support.h"
 
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
 #include <gtest/gtest.h>
 
 using nlohmann::json;
@@ -180,6 +183,77 @@ TEST_F(SpriteCatalogue, WrongTypesAndRangesSkipTheEntryInOneLine)
         EXPECT_FALSE(SpriteManager::has("bad"));
         EXPECT_TRUE(SpriteManager::has("good"));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A photo larger than a texture may be is scaled down as it loads, yet its
+// sprites are given in its own pixels: each covers the canvas area it would
+// have had, cut from the smaller texture and scaled back up
+TEST(ScaledPictureSprites, CoverTheCanvasAreaTheyWouldHaveHad)
+{
+    resetProgramState();
+    TempDir dir;
+    ASSERT_TRUE(writeJpeg(dir.path("photo.jpg"), quarters(4800, 2700)));
+    CaptureErrors errors;
+    ASSERT_TRUE(TextureManager::add("photo", dir.path("photo.jpg"), false));
+    const TextureManager::Picture photo = *TextureManager::picture("photo");
+    EXPECT_EQ(photo.size, sf::Vector2u(4800, 2700));
+    EXPECT_EQ(photo.loaded, sf::Vector2u(1920, 1080));
+    EXPECT_EQ(photo.texture->getSize(), sf::Vector2u(1920, 1080));
+    const struct {
+        const char* key;
+        json entry;
+        sf::FloatRect bounds; // on the canvas, as the picture's own pixels put it
+        sf::IntRect cut;      // from the texture
+    } cases[] = {
+        {"whole", {{"texture", "photo"}}, {0, 0, 4800, 2700}, {0, 0, 1920, 1080}},
+        {"quarter", {{"texture", "photo"}, {"rectX", 2400}, {"rectW", 2400}, {"rectH", 1350}}, {0, 0, 2400, 1350}, {960, 0, 960, 540}},
+        {"off the grid", {{"texture", "photo"}, {"rectX", 1001}, {"rectY", 7}, {"rectW", 1333}, {"rectH", 999}},
+         {0, 0, 1333, 999}, {400, 3, 534, 399}},
+        {"centred", {{"texture", "photo"}, {"autocenter", true}, {"autocenter_place", true}},
+         {960 - 2400, 540 - 1350, 4800, 2700}, {0, 0, 1920, 1080}},
+        {"by its origin", {{"texture", "photo"}, {"rectX", 2400}, {"rectY", 1350}, {"rectW", 2400}, {"rectH", 1350},
+                           {"originX", 1200}, {"originY", 675}, {"autocenter_place", true}},
+         {960 - 1200, 540 - 675, 2400, 1350}, {960, 540, 960, 540}},
+        {"fitted", {{"texture", "photo"}, {"rectX", 2400}, {"rectW", 2400}, {"rectH", 1350}, {"fit", "contain"}},
+         {0, 0, 1920, 1080}, {960, 0, 960, 540}},
+        {"mirrored", {{"texture", "photo"}, {"rectX", 4800}, {"rectW", -4800}}, {0, 0, 4800, 2700}, {1920, 0, -1920, 1080}},
+    };
+    json sprites;
+    for (const auto& c : cases)
+        sprites[c.key] = c.entry;
+    ASSERT_TRUE(SpriteManager::loadEntries(json{{"sprites", sprites}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const sf::Sprite* sprite = SpriteManager::get(c.key);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getTextureRect(), c.cut);
+        const sf::FloatRect bounds = sprite->getGlobalBounds();
+        EXPECT_NEAR(bounds.left, c.bounds.left, 0.01);
+        EXPECT_NEAR(bounds.top, c.bounds.top, 0.01);
+        EXPECT_NEAR(bounds.width, c.bounds.width, 0.01);
+        EXPECT_NEAR(bounds.height, c.bounds.height, 0.01);
+    }
+    expectLines(errors.lines(), {});
+
+    // Drawn, the photo's middle is on the canvas's middle, each quarter on its side
+    sf::RenderTexture canvas;
+    ASSERT_TRUE(canvas.create(1920, 1080));
+    canvas.clear(sf::Color::Black);
+    canvas.draw(*SpriteManager::get("centred"));
+    canvas.display();
+    const sf::Image drawn = canvas.getTexture().copyToImage();
+    EXPECT_TRUE(similar(drawn.getPixel(480, 270), sf::Color::Red, 16));
+    EXPECT_TRUE(similar(drawn.getPixel(1440, 270), sf::Color::Green, 16));
+    EXPECT_TRUE(similar(drawn.getPixel(480, 810), sf::Color::Blue, 16));
+    EXPECT_TRUE(similar(drawn.getPixel(1440, 810), sf::Color::Yellow, 16));
+    // The edges between the quarters stay on the canvas's middle lines
+    EXPECT_TRUE(similar(drawn.getPixel(955, 270), sf::Color::Red, 40));
+    EXPECT_TRUE(similar(drawn.getPixel(965, 270), sf::Color::Green, 40));
+    resetProgramState();
 }
 
 } // namespace

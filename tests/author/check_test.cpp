@@ -4,12 +4,14 @@
 #include "author/check.h"
 #include "base/files.h"
 
+#include "support/picture_writers.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <tuple>
@@ -246,6 +248,71 @@ TEST(CheckOfNames, EachFindingIsOneLineWhateverTheKeys)
                                        [&](const std::string& message) { return message.find(named) != std::string::npos; });
         EXPECT_TRUE(found) << named << "\n" << document.dump(2);
     }
+}
+
+} // namespace
+
+namespace {
+
+// One note for each picture that loads otherwise than as stored: a camera's
+// photo scaled down, a portrait turned, an animation played, an APNG shown
+// still; each names its sizes, its turn or its frames
+TEST(CheckOfPictures, NotesEachPictureThatLoadsOtherwiseThanAsStored)
+{
+    resetProgramState();
+    TempDir intro;
+    intro.write("config.json", "{}");
+    std::filesystem::create_directories(intro.path("assets"));
+    ASSERT_TRUE(writeJpeg(intro.path("assets/camera.jpg"), quarters(6000, 4000)));
+    ASSERT_TRUE(writeJpeg(intro.path("assets/portrait.jpg"), quarters(64, 32), 6));
+    ASSERT_TRUE(writeGif(intro.path("assets/dance.gif"),
+                         {TestPicture(8, 8, sf::Color::Red), TestPicture(8, 8, sf::Color::Green), TestPicture(8, 8, sf::Color::Blue)},
+                         {10, 10, 25}));
+    ASSERT_TRUE(writePng(intro.path("assets/spin.png"), quarters(8, 8), 0, true));
+    ASSERT_TRUE(writeImage(intro.path("assets/black.png"), 4, 4, sf::Color::Black));
+    ASSERT_TRUE(writeTone(intro.path("assets/song.wav"), 0.5f, 440));
+    json textures, sprites;
+    std::string entries;
+    for (const char* key : {"camera", "portrait", "dance", "spin", "black"}) {
+        const std::string file = std::string("assets/") + key + (std::string(key) == "camera" || std::string(key) == "portrait" ? ".jpg"
+                                                                 : std::string(key) == "dance" ? ".gif" : ".png");
+        textures[key] = {{"file", file}};
+        sprites[key] = {{"texture", key}};
+        if (std::string(key) != "black")
+            entries += std::string(entries.empty() ? "" : ", ") + "{\"sprite\": \"" + key + "\"}";
+    }
+    intro.write("assets/textures.json", json({{"textures", textures}}).dump());
+    intro.write("assets/sprites.json", json({{"sprites", sprites}}).dump());
+    intro.write("assets/music.json", json({{"music", {{"song", {{"file", "assets/song.wav"}}}}}}).dump());
+    intro.write("assets/show.json", "{\"song\": \"song\", \"entries\": [" + entries + "]}");
+
+    const ScopedWorkingDir inside(intro.root());
+    std::ostringstream out;
+    std::streambuf* previous = std::cout.rdbuf(out.rdbuf());
+    int status = -1;
+    {
+        CaptureErrors quiet;
+        status = runCheck({false, true});
+    }
+    std::cout.rdbuf(previous);
+    const json document = json::parse(out.str());
+    std::vector<std::string> notes;
+    for (const json& finding : document.at("findings"))
+        if (finding.at("severity") == "note" && finding.value("file", "") == "assets/textures.json")
+            notes.push_back(finding.at("message"));
+    const std::vector<std::string> expected = {
+        "Texture camera's picture is 6000 by 4000 pixels, more than the 8388608 a texture may have: it is scaled down "
+        "to 1920 by 1280 as it loads, and its sprites still measure it in its own pixels.",
+        "Texture dance's picture is animated: its 3 frames (0.45 seconds) play over and over while its entry shows.",
+        "Texture portrait's picture is shown as its camera said (EXIF orientation 6: turned 90\xc2\xb0 clockwise); its "
+        "sprites measure it as shown.",
+        "Texture spin's picture is an animated PNG, which the program shows still, as its plain picture; save it as an "
+        "animated WebP or GIF to play it.",
+    };
+    EXPECT_EQ(notes, expected) << document.dump(2);
+    EXPECT_EQ(document.at("problems"), 0) << document.dump(2);
+    EXPECT_EQ(status, 0);
+    resetProgramState();
 }
 
 } // namespace

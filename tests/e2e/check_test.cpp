@@ -326,7 +326,8 @@ const CheckCase checkCases[] = {
      1},
     {"PictureLargerThanACardTakes",
      [](const std::string& folder) {
-         const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\xc3\x50\0\0\xc3\x50\x08\x06\0\0\0\0\0\0\0", 33);
+         // A strip: few pixels, but one side longer than any card takes
+         const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x4e\x20\0\0\0\x64\x08\x06\0\0\0\0\0\0\0", 33);
          writeText(fs::path(folder) / "assets/huge.png", header + std::string(4096, '\x11'));
          edit(folder, "textures.json", [](json& d) { d["textures"]["blue"]["file"] = "assets/huge.png"; });
      },
@@ -335,16 +336,16 @@ const CheckCase checkCases[] = {
              "TextureManager: Unable to load file assets/huge.png.",
              "TextureManager: Texture with key blue does not exist.",
              "SpriteManager: Sprite with key ov2 does not exist.",
-             "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is 50000 by 50000 "
+             "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is 20000 by 100 "
              "pixels, more than the 16384 a side that the check takes a graphics card to accept.",
              showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
              "Check: 2 problems, 0 notes."};
      },
      1, false},
-    // A camera's photo: a side any card takes, but more pixels than a picture may have
+    // More pixels than any camera makes: refused from its header, before any decoding
     {"PictureOfTooManyPixels",
      [](const std::string& folder) {
-         const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\x0b\xb8\x08\x06\0\0\0\0\0\0\0", 33);
+         const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x4e\x20\x08\x06\0\0\0\0\0\0\0", 33);
          writeText(fs::path(folder) / "assets/photo.png", header + std::string(4096, '\x11'));
          edit(folder, "textures.json", [](json& d) { d["textures"]["blue"]["file"] = "assets/photo.png"; });
      },
@@ -353,8 +354,8 @@ const CheckCase checkCases[] = {
              "TextureManager: Unable to load file assets/photo.png.",
              "TextureManager: Texture with key blue does not exist.",
              "SpriteManager: Sprite with key ov2 does not exist.",
-             "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is 5000 by 3000 pixels, "
-             "more than the 8388608 pixels a picture may have (4096 by 2048, or 3840 by 2160); resize it.",
+             "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is 30000 by 20000 pixels, "
+             "more than the 268435456 pixels any picture may have (16384 by 16384); resize it.",
              showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
              "Check: 2 problems, 0 notes."};
      },
@@ -370,7 +371,7 @@ const CheckCase checkCases[] = {
              "TextureManager: Texture with key blue does not exist.",
              "SpriteManager: Sprite with key ov2 does not exist.",
              "Check: Problem: Texture blue in assets/textures.json was not loaded: its file is not a picture in a format "
-             "the program reads (PNG, JPEG, BMP, TGA, GIF, PSD, HDR or PIC).",
+             "the program reads (PNG, JPEG, WebP, HEIC, AVIF, BMP, TGA, GIF, PSD, HDR or PIC).",
              showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
              "Check: 2 problems, 0 notes."};
      },

@@ -632,7 +632,8 @@ TEST(Refusal, SaysWhyForEveryFormat)
     const std::string seeds = std::string(ORVALEN_PICTURE_REGRESSIONS) + "/../../corpus/pictures";
     TempDir dir;
     std::size_t formats = 0, refused = 0;
-    for (const char* name : {"rgb.png", "baseline.jpg", "rgb.bmp", "rle.tga", "static.gif", "rgb.psd", "rgb.hdr", "rgb.pic"}) {
+    for (const char* name : {"rgb.png", "baseline.jpg", "lossy.webp", "photo.heic", "photo.avif", "rgb.bmp", "rle.tga",
+                             "static.gif", "rgb.psd", "rgb.hdr", "rgb.pic"}) {
         SCOPED_TRACE(name);
         std::ifstream in(seeds + "/" + name, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -649,12 +650,12 @@ TEST(Refusal, SaysWhyForEveryFormat)
         }
         ++formats;
     }
-    EXPECT_EQ(formats, 8u);
-    EXPECT_EQ(refused, 8u) << "every format cut in half is refused";
+    EXPECT_EQ(formats, 11u);
+    EXPECT_EQ(refused, 11u) << "every format cut in half is refused";
     const DecodedImage text = decodeImage(dir.write("notes.png", "Not a picture at all, only some words.\n"), 16384);
     EXPECT_EQ(text.pixels, nullptr);
-    EXPECT_EQ(text.refusal, "its file is not a picture in a format the program reads (PNG, JPEG, BMP, TGA, GIF, PSD, "
-                            "HDR or PIC)");
+    EXPECT_EQ(text.refusal, "its file is not a picture in a format the program reads (PNG, JPEG, WebP, HEIC, AVIF, BMP, "
+                            "TGA, GIF, PSD, HDR or PIC)");
     // stb_image would fill a picture cut short with zeros: each is refused
     // wherever its pixels are cut
     for (const char* name : {"rgb.bmp", "palette.bmp", "rgba.bmp", "rgb.tga", "rle.tga", "static.gif", "rgb.psd",
