@@ -182,6 +182,22 @@ Mix composeSong()
     return mix;
 }
 
+Mix composeSting()
+{
+    // A rising C major chord rung on the pluck over a low C, rung out within 2.2 s;
+    // nothing loops, so nothing folds back
+    Mix mix;
+    const std::size_t total = static_cast<std::size_t>(2.2 * sampleRate);
+    mix.left.assign(total, 0.f);
+    mix.right.assign(total, 0.f);
+    mix.loopStart = 0;
+    const int notes[] = {60, 64, 67, 72};
+    for (int i = 0; i < 4; ++i)
+        addNote(mix, 0.08 * i, 0.6, midiToHz(notes[i]), 0.5, -0.3 + 0.2 * i, Voice::Pluck);
+    addNote(mix, 0.0, 0.8, midiToHz(36), 0.6, 0.0, Voice::Bass);
+    return mix;
+}
+
 bool saveSong(const Mix& mix, const std::string& path)
 {
     float peak = 0.f;

@@ -15,4 +15,5 @@ struct Mix {
 };
 
 Mix composeSong();                                      // The whole song, intro and loop
+Mix composeSting();                                     // A logo's chime, 2.2 s, for the example intros
 bool saveSong(const Mix& mix, const std::string& path); // Writes it in 16 bits, stereo, peaking at 80% of full scale, in the format the name's extension says; false when it could not

@@ -87,6 +87,10 @@ int main(int argc, char* argv[])
         const std::string path = dir + "/song.ogg";
         return saveSong(composeSong(), path) || reportUnwritable(path);
     });
+    jobs.push_back([&] {
+        const std::string path = dir + "/sting.ogg";
+        return saveSong(composeSting(), path) || reportUnwritable(path);
+    });
 
     // NOTE: compressing the big PNGs takes most of the time, so share the
     // pictures out over the cores; each job paints and writes its own file

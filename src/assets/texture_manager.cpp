@@ -172,6 +172,9 @@ void reportUnloadable(const std::string& file, const std::string& why = std::str
 {
     Problem problem = Messages::unloadablePicture(file);
     problem.why = why;
+    std::error_code error;
+    if (why.empty() && !std::filesystem::exists(file, error))
+        problem.why = "there is no file " + file;
     Problems::report(std::move(problem));
 }
 

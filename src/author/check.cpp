@@ -5,6 +5,7 @@
 #include "scenes/screen_fade.h"
 #include "assets/catalogue.h"
 #include "base/messages.h"
+#include "base/names.h"
 #include "assets/music_manager.h"
 #include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
@@ -14,6 +15,7 @@
 #include "scenes/show_file.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
+#include <SFML/System/Err.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +65,15 @@ SongFile openSong(const std::string& key)
     return song;
 }
 
+// While it lives, the graphics and audio libraries write nothing
+struct SilencedLibraries {
+    std::streambuf* was = sf::err().rdbuf(nullptr);
+    SilencedLibraries(const SilencedLibraries&) = delete;
+    SilencedLibraries& operator=(const SilencedLibraries&) = delete;
+    SilencedLibraries() = default;
+    ~SilencedLibraries() { sf::err().rdbuf(was); }
+};
+
 // Where a finding goes among the others: the settings, each catalogue as a
 // file, the pictures, what the show asks for, the sprites, the songs, and
 // last the folder; within the entries of one catalogue, by key
@@ -91,6 +102,9 @@ const Catalogue music{musicFile, "music", "Song", "songs", MusicFile, Songs};
 struct Remark {
     Section section;
     Problem said;
+    std::string source;   // the start's line it rests on, with its detail (a parser's text); empty when none
+    std::string causeKey; // for a finding that only follows from another, that finding's file and key
+    std::string causeFile;
 };
 
 // The findings, gathered from the records and the stores in any order, then
@@ -103,6 +117,7 @@ struct Findings {
     std::map<const Catalogue*, std::size_t> unread;  // each such catalogue, with where its finding stands in `list`
     std::map<const Catalogue*, std::size_t> hidden;  // the findings that follow from each
     std::set<std::string> spritesWithoutTexture;     // sprite entries whose texture an unread texture catalogue lacks
+    std::set<std::string> pathCauses;                // "file/key" of each entry whose path is why it fails here
 
     // The finding that a catalogue could not be read; those that follow are hidden under it
     void unreadable(const Catalogue& catalogue, const std::string& text, const Problem& where)
@@ -129,14 +144,24 @@ struct Findings {
     }
 
     // `where` gives the file, key, property, pointer, line and column it is about
+    // a `where` that is a record of the start's keeps that record's line as the finding's source
     void add(Severity severity, Section section, const std::string& text, Problem where)
     {
+        std::string source = where.quiet ? std::string() : where.message;
+        if (!source.empty() && !where.detail.empty())
+            source += "\n" + where.detail;
         where.severity = severity;
         where.message = text;
         where.detail.clear();
         where.why.clear();
         where.quiet = false;
-        list.push_back({section, std::move(where)});
+        list.push_back({section, std::move(where), std::move(source), {}, {}});
+    }
+    // The last finding only follows from the one about `file`'s entry `key`
+    void followsFrom(const std::string& file, const std::string& key)
+    {
+        list.back().causeFile = file;
+        list.back().causeKey = key;
     }
     void problem(Section section, const std::string& text, const Problem& where = Problem())
     {
@@ -148,7 +173,7 @@ struct Findings {
     }
     // Every finding in the order they are written: by section, the entries
     // of a catalogue by key, problems before notes
-    std::vector<Problem> inOrder() const
+    std::vector<Remark> inOrder() const
     {
         std::vector<Remark> sorted = list;
         std::stable_sort(sorted.begin(), sorted.end(), [](const Remark& a, const Remark& b) {
@@ -158,10 +183,7 @@ struct Findings {
                 return a.section < b.section;
             return isEntries(a.section) && a.said.key < b.said.key;
         });
-        std::vector<Problem> said;
-        for (const Remark& remark : sorted)
-            said.push_back(remark.said);
-        return said;
+        return sorted;
     }
 };
 
@@ -277,10 +299,12 @@ void checkShowFile(const std::vector<Problem>& records, Findings& findings)
 
 // What the records say of a catalogue: of the file as a whole, and of the
 // entries that were not loaded or were loaded with something to say
-void checkCatalogue(const Catalogue& catalogue, const std::vector<Problem>& records, Findings& findings)
+void checkCatalogue(const Catalogue& catalogue, const std::vector<Problem>& records, Findings& findings,
+                    const std::map<std::string, SongFile>& songFiles)
 {
     const std::string path = catalogue.path;
-    std::map<std::string, std::string> notLoaded; // key -> why, where a record says
+    std::map<std::string, Problem> notLoaded; // key -> the first record of it
+    std::map<std::string, Problem> badPaths;  // key -> its path that breaks on some machine
     for (const Problem& record : records) {
         if (record.file != path)
             continue;
@@ -302,25 +326,37 @@ void checkCatalogue(const Catalogue& catalogue, const std::vector<Problem>& reco
         }
         // A path that breaks elsewhere is said whether or not it loads here
         if (record.finding == Finding::PathTravelsBadly) {
-            findings.add(record.severity, catalogue.entries, record.message, record);
+            badPaths.emplace(record.key, record);
             continue;
         }
         if (!isStored(catalogue, record.key)) {
-            std::string& why = notLoaded[record.key];
-            if (why.empty())
-                why = record.why;
+            Problem& first = notLoaded.emplace(record.key, record).first->second;
+            if (first.why.empty())
+                first.why = record.why;
         } else if (record.quiet) {
             findings.add(record.severity, catalogue.entries, record.message, record);
         }
     }
-    for (const auto& [key, why] : notLoaded) {
-        if (isShowKey(catalogue, key))
+    // A path that breaks here is why its entry did not load, or its song
+    // did not open: said once, as the problem
+    for (const auto& [key, record] : badPaths) {
+        const auto song = songFiles.find(key);
+        const bool failsHere = notLoaded.count(key) || (&catalogue == &music && song != songFiles.end() && !song->second.opened);
+        findings.add(failsHere ? Severity::Problem : record.severity, catalogue.entries, record.message, record);
+        if (failsHere)
+            findings.pathCauses.insert(catalogue.path + std::string("/") + key);
+    }
+    for (const auto& [key, record] : notLoaded) {
+        if (isShowKey(catalogue, key) || badPaths.count(key))
             continue;
         if (&catalogue == &sprites && findings.spritesWithoutTexture.count(key) && findings.hides(textures))
             continue;
+        Problem where = at(catalogue, key);
+        where.message = record.message;
+        where.detail = record.detail;
         findings.problem(catalogue.entries, std::string(catalogue.what) + " " + printable(key) + " in " + path +
-                                                " was not loaded" + (why.empty() ? " (see above)." : ": " + why + "."),
-                         at(catalogue, key));
+                                                " was not loaded" + (record.why.empty() ? " (see above)." : ": " + record.why + "."),
+                         where);
     }
 }
 
@@ -352,6 +388,18 @@ void checkTextures(Findings& findings)
     }
 }
 
+// `where`, with the line the start first wrote of its entry as its source
+Problem sourced(Problem where, const std::vector<Problem>& records)
+{
+    for (const Problem& record : records)
+        if (record.file == where.file && record.key == where.key && !record.quiet) {
+            where.message = record.message;
+            where.detail = record.detail;
+            break;
+        }
+    return where;
+}
+
 void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
 {
     for (const ShowSpriteUse& show : showSpriteKeys()) {
@@ -359,10 +407,12 @@ void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
             continue;
         if (findings.spritesWithoutTexture.count(show.key) && findings.hides(textures))
             continue;
-        if (hasEntry(records, sprites.path, show.key))
+        if (hasEntry(records, sprites.path, show.key)) {
             findings.problem(Show, "The show needs sprite " + printable(show.key) + " " + show.use + "; its entry in " + sprites.path +
                                        " was not loaded (see above).",
-                             at(sprites, show.key));
+                             sourced(at(sprites, show.key), records));
+            findings.followsFrom(sprites.path, show.key);
+        }
         else
             findings.problem(Show, "The show needs sprite " + printable(show.key) + " " + show.use + ", and " + sprites.path +
                                        " gives none.",
@@ -371,14 +421,80 @@ void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
     // A silent show needs no song
     const std::string song = Show::current.songKey;
     if (!song.empty() && MusicManager::songs.count(song) == 0 && !findings.hides(music)) {
-        if (hasEntry(records, music.path, song))
+        if (hasEntry(records, music.path, song)) {
             findings.problem(Show, "The show needs song " + printable(song) + " to play from the start; its entry in " + music.path +
                                        " was not loaded (see above).",
-                             at(music, song));
+                             sourced(at(music, song), records));
+            findings.followsFrom(music.path, song);
+        }
         else
             findings.problem(Show, "The show needs song " + printable(song) + " to play from the start, and " + music.path +
                                        " gives none.",
                              at(music, song));
+    }
+}
+
+// Where a finding about one member of a show entry is
+Problem atEntry(const ShowEntry& entry, const char* member)
+{
+    Problem where;
+    where.file = showFile;
+    where.property = member;
+    where.pointer = "/entries/" + std::to_string(entry.inFile - 1) + Problems::pointerTo(member);
+    return where;
+}
+
+// The entry's picture as it is placed on the canvas, moved to `place`
+sf::FloatRect placed(const sf::FloatRect& bounds, const Placement& place)
+{
+    const sf::Vector2f centre(bounds.left + bounds.width / 2.f + place.x, bounds.top + bounds.height / 2.f + place.y);
+    const sf::Vector2f size(bounds.width * place.scale, bounds.height * place.scale);
+    return {centre.x - size.x / 2.f, centre.y - size.y / 2.f, size.x, size.y};
+}
+
+// What a show file asks of an entry that cannot be meant, with what happens
+// instead; the built-in show asks nothing of the kind
+void checkShowEntries(Findings& findings)
+{
+    const ShowRecord& show = Show::current;
+    if (!show.fromFile)
+        return;
+    std::vector<std::string> sounds = sortedKeys(MusicManager::songs);
+    const sf::FloatRect canvas(0.f, 0.f, 1920.f, 1080.f);
+    for (std::size_t i = 0; i < show.entries.size(); ++i) {
+        const ShowEntry& entry = show.entries[i];
+        if (entry.inFile == 0)
+            continue;
+        const std::string name = "Entry " + std::to_string(entry.inFile) + " (" + Show::entryName(show, i) + ") of " + showFile;
+        const std::string slot = Show::secondsText(entry.seconds) + " s";
+        if (entry.fadeIn && *entry.fadeIn > entry.seconds)
+            findings.note(Show, name + " has a fadeIn of " + Show::secondsText(*entry.fadeIn) + " s, longer than its slot of " +
+                                    slot + ": it comes in over its whole slot and is never held.",
+                          atEntry(entry, "fadeIn"));
+        if (entry.leave == Leave::Fade && entry.fadeOut > entry.seconds)
+            findings.note(Show, name + " has a fadeOut of " + Show::secondsText(entry.fadeOut) + " s, longer than its slot of " +
+                                    slot + ": it fades out over its whole slot.",
+                          atEntry(entry, "fadeOut"));
+        if (entry.leave == Leave::Crossfade && i + 1 == show.entries.size())
+            findings.note(Show, name + " is the last and leaves by crossfade, but no entry comes after it: it stays to the end.",
+                          atEntry(entry, "leave"));
+        if (!entry.soundKey.empty() && MusicManager::songs.count(entry.soundKey) == 0 && !findings.hides(music)) {
+            const std::string meant = closestName(entry.soundKey, sounds);
+            findings.note(Show, name + " plays sound " + printable(entry.soundKey) + ", which " + musicFile + " does not have" +
+                                    (meant.empty() ? std::string() : " (did you mean " + printable(meant) + "?)") +
+                                    ": it plays no sound.",
+                          atEntry(entry, "sound"));
+        }
+        const sf::Sprite* sprite = entry.motion && !entry.spriteKey.empty() ? SpriteManager::get(entry.spriteKey) : nullptr;
+        if (sprite) {
+            const sf::FloatRect bounds = sprite->getGlobalBounds();
+            for (const auto& [place, when] : {std::pair{entry.motion->from, "starts"}, std::pair{entry.motion->to, "ends"}})
+                if (!placed(bounds, place).intersects(canvas)) {
+                    findings.note(Show, name + " " + when + " its motion wholly off the canvas: it is not seen there.",
+                                  atEntry(entry, "motion"));
+                    break;
+                }
+        }
     }
 }
 
@@ -390,10 +506,12 @@ void checkSprites(Findings& findings)
 }
 
 // The findings as one JSON document, each with what is known of where it is
-nlohmann::ordered_json findingsAsJson(const std::vector<Problem>& said, std::size_t problems, std::size_t notes)
+nlohmann::ordered_json findingsAsJson(const std::vector<Remark>& said, std::size_t problems, std::size_t notes)
 {
+    const std::string seeAbove = " (see above)";
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const Problem& finding : said) {
+    for (const Remark& remark : said) {
+        const Problem& finding = remark.said;
         nlohmann::ordered_json item;
         item["severity"] = finding.severity == Severity::Problem ? "problem" : "note";
         if (!finding.file.empty())
@@ -408,7 +526,21 @@ nlohmann::ordered_json findingsAsJson(const std::vector<Problem>& said, std::siz
             item["line"] = finding.line;
             item["column"] = finding.column;
         }
-        item["message"] = finding.message;
+        // JSON has no "above": the line it points to comes with it, and the
+        // finding it follows from by its place in the list
+        std::string message = finding.message;
+        const std::size_t above = message.find(seeAbove);
+        if (above != std::string::npos)
+            message.erase(above, seeAbove.size());
+        item["message"] = message;
+        if (!remark.source.empty())
+            item["source"] = remark.source;
+        if (!remark.causeFile.empty())
+            for (std::size_t i = 0; i < said.size(); ++i)
+                if (said[i].said.file == remark.causeFile && said[i].said.key == remark.causeKey && &said[i] != &remark) {
+                    item["cause"] = i;
+                    break;
+                }
         list.push_back(std::move(item));
     }
     // NOTE: keys and paths are the author's bytes; what is not UTF-8 is
@@ -427,8 +559,11 @@ void checkLoopPoint(const std::string& key, const SongFile& file, Findings& find
     const MusicManager::Song& song = MusicManager::songs.at(key);
     if (file.refusal.empty())
         return;
+    // The audio library's own words are not written: the finding says more
+    Problem where = at(music, key);
+    where.message = file.refusal;
     if (file.sampleCount == 0 || file.channels == 0 || file.sampleRate == 0) {
-        findings.problem(Songs, "Song " + printable(key) + "'s file " + printable(song.file) + " holds no sound (see above).", at(music, key));
+        findings.problem(Songs, "Song " + printable(key) + "'s file " + printable(song.file) + " holds no sound.", where);
         return;
     }
     // A loop point before the beginning: its catalogue entry has said so
@@ -437,7 +572,7 @@ void checkLoopPoint(const std::string& key, const SongFile& file, Findings& find
     const std::string loopsTo = std::to_string(song.loopSpan().offset.asMilliseconds()) + " ms";
     const sf::Uint64 lengthMs = file.sampleCount / file.channels * 1000 / file.sampleRate;
     findings.problem(Songs, "Song " + printable(key) + " loops back to " + loopsTo + ", at or past its end at " +
-                     std::to_string(lengthMs) + " ms, so it loops from its beginning instead (see above).", at(music, key));
+                     std::to_string(lengthMs) + " ms, so it loops from its beginning instead.", where);
 }
 
 // Some entry plays the song as its sound
@@ -447,7 +582,7 @@ bool usedAsSound(const std::string& key)
     return std::any_of(entries.begin(), entries.end(), [&](const ShowEntry& entry) { return entry.soundKey == key; });
 }
 
-void checkSongs(const std::map<std::string, SongFile>& files, Findings& findings)
+void checkSongs(const std::map<std::string, SongFile>& files, const std::vector<Problem>& records, Findings& findings)
 {
     for (const std::string& key : sortedKeys(MusicManager::songs)) {
         if (key != Show::current.songKey && !usedAsSound(key))
@@ -457,10 +592,18 @@ void checkSongs(const std::map<std::string, SongFile>& files, Findings& findings
                                      ".",
                           at(music, key));
         const SongFile& file = files.at(key);
-        if (!file.opened)
-            findings.problem(Songs, "Song " + printable(key) + "'s file " + printable(MusicManager::songs.at(key).file) +
-                                        " cannot be opened (see above).",
-                             at(music, key));
+        if (!file.opened && findings.pathCauses.count(music.path + std::string("/") + key))
+            continue;
+        if (!file.opened) {
+            // The audio library's own line is not written: say why here
+            const std::string& path = MusicManager::songs.at(key).file;
+            std::error_code error;
+            const std::string why = std::filesystem::exists(path, error)
+                                        ? "it is not sound in a format the program plays (WAV, OGG Vorbis or FLAC)"
+                                        : "there is no file " + printable(path);
+            findings.problem(Songs, "Song " + printable(key) + "'s file " + printable(path) + " cannot be opened: " + why + ".",
+                             sourced(at(music, key), records));
+        }
         else
             checkLoopPoint(key, file, findings);
     }
@@ -482,6 +625,9 @@ int runCheck(const CheckOptions& options)
         // A lookup that fails only because its catalogue could not be read
         // is not written: the catalogue's finding counts it
         std::set<const Catalogue*> unread;
+        // The graphics and audio libraries' own lines say less than the
+        // findings do, and would come before their causes
+        const SilencedLibraries silenced;
         const Problems::Reporting keep([&](const Problem& record) {
             for (const Catalogue* catalogue : {&textures, &sprites, &music})
                 if (record.file == catalogue->path &&
@@ -505,11 +651,12 @@ int runCheck(const CheckOptions& options)
     checkSettings(records, findings);
     checkShowFile(records, findings);
     for (const Catalogue* catalogue : {&textures, &sprites, &music})
-        checkCatalogue(*catalogue, records, findings);
+        checkCatalogue(*catalogue, records, findings, songFiles);
     checkTextures(findings);
     checkShowKeys(records, findings);
+    checkShowEntries(findings);
     checkSprites(findings);
-    checkSongs(songFiles, findings);
+    checkSongs(songFiles, records, findings);
     for (const Catalogue* catalogue : {&textures, &sprites, &music}) {
         if (hasRecord(records, catalogue->path, Finding::FileUnreadable)) {
             findings.note(Folder, "Every file is read from the intro's folder, " + printable(introFolderName()) +
@@ -520,22 +667,22 @@ int runCheck(const CheckOptions& options)
     }
 
     findings.countHidden();
-    std::vector<Problem> said = findings.inOrder();
+    std::vector<Remark> said = findings.inOrder();
     if (options.strict)
-        for (Problem& finding : said)
-            finding.severity = Severity::Problem;
+        for (Remark& finding : said)
+            finding.said.severity = Severity::Problem;
     const auto count = [&said](Severity severity) {
-        return static_cast<std::size_t>(std::count_if(said.begin(), said.end(),
-                                                      [severity](const Problem& p) { return p.severity == severity; }));
+        return static_cast<std::size_t>(std::count_if(
+            said.begin(), said.end(), [severity](const Remark& remark) { return remark.said.severity == severity; }));
     };
     const std::size_t problems = count(Severity::Problem);
     const std::size_t notes = count(Severity::Note);
     if (options.json) {
         std::cout << findingsAsJson(said, problems, notes).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
     } else {
-        for (const Problem& finding : said)
-            std::cerr << (finding.severity == Severity::Problem ? "Check: Problem: " : "Check: Note: ") << finding.message
-                      << std::endl;
+        for (const Remark& remark : said)
+            std::cerr << (remark.said.severity == Severity::Problem ? "Check: Problem: " : "Check: Note: ")
+                      << remark.said.message << std::endl;
         std::cerr << "Check: " << plural(problems, "problem", "problems") << ", " << plural(notes, "note", "notes") << "."
                   << std::endl;
     }

@@ -190,6 +190,35 @@ TEST_F(IntroLibrary, SkipFromTheGameEndsItAfterTheFrameInHand)
     EXPECT_TRUE(intro.finished());
 }
 
+// An entry that cannot be skipped ignores Escape, the gamepad and the game's
+// skip(), and forgets them; the next entry skips as usual
+TEST_F(IntroLibrary, AnEntryThatCannotBeSkippedIgnoresEveryInputAndForgetsIt)
+{
+    dir.write("assets/show.json", R"({"entries": [{"sprite": "title", "seconds": 1, "skippable": false},
+        {"sprite": "title", "seconds": 1}], "song": "song", "fadeFromBlackSeconds": 0})");
+    const std::pair<const char*, std::function<void(orvalen::Intro&)>> inputs[] = {
+        {"Escape", [](orvalen::Intro& i) { i.handleEvent(keyPressed(sf::Keyboard::Escape)); }},
+        {"gamepad Start", [](orvalen::Intro& i) { i.handleEvent(gamepadButton(7)); }},
+        {"skip()", [](orvalen::Intro& i) { i.skip(); }},
+    };
+    for (const auto& [name, press] : inputs) {
+        SCOPED_TRACE(name);
+        orvalen::Intro intro(dir.root());
+        intro.play();
+        intro.update(0.25f);
+        press(intro);
+        intro.update(0.25f);
+        EXPECT_FALSE(intro.finished()) << "skipped during the unskippable entry";
+        // Not kept for later: past the first entry, nothing ends the show early
+        intro.update(0.6f);
+        intro.update(0.1f);
+        EXPECT_FALSE(intro.finished()) << "a forgotten skip ended the next entry";
+        press(intro);
+        intro.update(0.016f);
+        EXPECT_TRUE(intro.finished()) << "the second entry did not skip";
+    }
+}
+
 TEST_F(IntroLibrary, HandsItsProblemsToTheGameInsteadOfTheErrorStream)
 {
     writeIntro(dir, R"(, "ov1": {"file": "assets/missing.png"})");

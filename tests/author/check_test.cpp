@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <iostream>
 #include <sstream>
 #include <tuple>
@@ -144,13 +146,24 @@ protected:
     int status = -1;
 };
 
+// A path that breaks on some machine is a note where its file loads here,
+// and the one problem where it does not: it is the cause
 TEST_F(CheckOfPaths, NotesEachPathThatBreaksElsewhereWithItsFix)
 {
     const json document = runAsJson(false);
     std::map<std::string, json> notes; // key -> finding
+    std::set<std::string> problems;    // keys whose path is why they fail here
     for (const json& finding : document.at("findings"))
-        if (finding.value("property", "") == "file" && finding.at("severity") == "note")
+        if (finding.value("property", "") == "file") {
             notes[finding.at("key")] = finding;
+            if (finding.at("severity") == "problem")
+                problems.insert(finding.at("key"));
+        }
+    EXPECT_EQ(problems, (std::set<std::string>{"song", "upper", "windows"})) << document.dump(2);
+    // Nothing else is said of them: the path is the whole story
+    for (const json& finding : document.at("findings"))
+        if (problems.count(finding.value("key", "")) && finding.value("property", "") != "file")
+            ADD_FAILURE() << "a follow-on of a path's finding: " << finding.dump();
     const std::string intoFolder = "put the file in the intro's folder and give its path from there.";
     const struct {
         const char* key;

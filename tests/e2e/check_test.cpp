@@ -58,8 +58,14 @@ std::string showNeedsLoaded(const std::string& key, const std::string& use)
            "; its entry in assets/sprites.json was not loaded (see above).";
 }
 
-// The audio library's own line when it refuses a loop point
+// The graphics and audio libraries' own lines, which a start writes and the
+// check does not: its findings say more, and say it first
 const char* const loopRefused = "LoopPoints offset val must be in range [0, Duration).";
+
+bool fromTheMediaLibrary(const std::string& line)
+{
+    return line.rfind("Failed to ", 0) == 0;
+}
 
 struct CheckCase {
     const char* name;
@@ -155,7 +161,7 @@ const CheckCase checkCases[] = {
      [](const std::string&) {
          return std::vector<std::string>{loopRefused,
                                          "Check: Problem: Song song loops back to 6000 ms, at or past its end at 6000 "
-                                         "ms, so it loops from its beginning instead (see above).",
+                                         "ms, so it loops from its beginning instead.",
                                          "Check: 1 problem, 0 notes."};
      },
      1},
@@ -164,7 +170,7 @@ const CheckCase checkCases[] = {
      [](const std::string&) {
          return std::vector<std::string>{loopRefused,
                                          "Check: Problem: Song song loops back to 90000 ms, at or past its end at 6000 "
-                                         "ms, so it loops from its beginning instead (see above).",
+                                         "ms, so it loops from its beginning instead.",
                                          "Check: 1 problem, 0 notes."};
      },
      1},
@@ -287,11 +293,11 @@ const CheckCase checkCases[] = {
          edit(folder, "textures.json", [](json& d) { d["textures"]["blue"]["file"] = "assets/img/nothere.png"; });
      },
      [](const std::string&) {
-         return std::vector<std::string>{"Failed to load image \"assets/img/nothere.png\"*",
-                                         "TextureManager: Unable to load file assets/img/nothere.png.",
+         return std::vector<std::string>{"TextureManager: Unable to load file assets/img/nothere.png.",
                                          "TextureManager: Texture with key blue does not exist.",
                                          "SpriteManager: Sprite with key ov2 does not exist.",
-                                         "Check: Problem: Texture blue in assets/textures.json was not loaded (see above).",
+                                         "Check: Problem: Texture blue in assets/textures.json was not loaded: there is "
+                                         "no file assets/img/nothere.png.",
                                          showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
                                          "Check: 2 problems, 0 notes."};
      },
@@ -387,9 +393,9 @@ const CheckCase checkCases[] = {
     {"SongUnreadable",
      [](const std::string& folder) { writeText(fs::path(folder) / "assets/song.wav", "not a sound"); },
      [](const std::string&) {
-         return std::vector<std::string>{"Failed to open sound file \"assets/song.wav\"*",
-                                         "MusicManager: Unable to load music file assets/song.wav.",
-                                         "Check: Problem: Song song's file assets/song.wav cannot be opened (see above).",
+         return std::vector<std::string>{"MusicManager: Unable to load music file assets/song.wav.",
+                                         "Check: Problem: Song song's file assets/song.wav cannot be opened: it is not "
+                                         "sound in a format the program plays (WAV, OGG Vorbis or FLAC).",
                                          "Check: 1 problem, 0 notes."};
      },
      1},
@@ -398,9 +404,9 @@ const CheckCase checkCases[] = {
          edit(folder, "music.json", [](json& d) { d["music"]["jingle"] = {{"file", "assets/nothere.ogg"}}; });
      },
      [](const std::string&) {
-         return std::vector<std::string>{"Failed to open sound file \"assets/nothere.ogg\"*",
-                                         "MusicManager: Unable to load music file assets/nothere.ogg.",
-                                         "Check: Problem: Song jingle's file assets/nothere.ogg cannot be opened (see above).",
+         return std::vector<std::string>{"MusicManager: Unable to load music file assets/nothere.ogg.",
+                                         "Check: Problem: Song jingle's file assets/nothere.ogg cannot be opened: there "
+                                         "is no file assets/nothere.ogg.",
                                          "Check: Note: Song jingle is never played: the show plays song only.",
                                          "Check: 1 problem, 1 note."};
      },
@@ -474,31 +480,61 @@ const CheckCase checkCases[] = {
      [](const std::string& folder) {
          const std::string intoFolder = "put the file in the intro's folder and give its path from there.";
          const std::string name = fs::path(folder).filename().string();
+         // The cause first, once: the path is why the picture did not load;
+         // the graphics library's own line says less, and is not written
          return std::vector<std::string>{
-             "Failed to load image \"assets/IMG/Cyan.png\". Reason: Unable to open file",
              "TextureManager: Unable to load file assets/IMG/Cyan.png.",
-             "Failed to load image \"assets\\img\\yellow.png\". Reason: Unable to open file",
              "TextureManager: Unable to load file assets\\img\\yellow.png.",
              "TextureManager: Texture with key yellow does not exist.",
              "TextureManager: Texture with key cyan does not exist.",
              "SpriteManager: Sprite with key ov3 does not exist.",
              "SpriteManager: Sprite with key ov4 does not exist.",
-             "Check: Problem: Texture cyan in assets/textures.json was not loaded (see above).",
-             "Check: Problem: Texture yellow in assets/textures.json was not loaded (see above).",
+             "Check: Problem: Texture cyan in assets/textures.json names its file assets/IMG/Cyan.png, but the file on "
+             "disk is assets/img/cyan.png: the letter case matters on Linux, so the file is not found there: write "
+             "assets/img/cyan.png.",
+             "Check: Problem: Texture yellow in assets/textures.json names its file assets\\img\\yellow.png with a "
+             "backslash, a folder separator on Windows only: write assets/img/yellow.png.",
              showNeedsLoaded("ov3", "for entry 5 (0:28 to 0:35)"),
              showNeedsLoaded("ov4", "for entry 6 (0:35 to 0:42)"),
              "Check: Note: Texture blue in assets/textures.json names its file ../" + name +
                  "/assets/img/blue.png, outside the intro's folder, so it does not travel with the intro: " + intoFolder,
-             "Check: Note: Texture cyan in assets/textures.json names its file assets/IMG/Cyan.png, but the file on "
-             "disk is assets/img/cyan.png: the letter case matters on Linux, so the file is not found there: write "
-             "assets/img/cyan.png.",
              "Check: Note: Texture green in assets/textures.json names its file " + folder +
                  "/assets/img/green.png by an absolute path, which other machines lack: " + intoFolder,
-             "Check: Note: Texture yellow in assets/textures.json names its file assets\\img\\yellow.png with a "
-             "backslash, a folder separator on Windows only: write assets/img/yellow.png.",
-             "Check: 4 problems, 4 notes."};
+             "Check: 4 problems, 2 notes."};
      },
      1, false},
+    // What a show file asks that cannot be meant: each note says what happens instead
+    {"TimelineThatCannotBeMeant",
+     [](const std::string& folder) {
+         writeText(fs::path(folder) / "assets/show.json", R"({"entries": [
+             {"sprite": "title", "seconds": 2, "fadeIn": 3},
+             {"sprite": "ov1", "seconds": 2, "leave": "fade", "fadeOut": 2.5},
+             {"sprite": "ov2", "seconds": 2, "sound": "snog"},
+             {"sprite": "ov3", "seconds": 2, "motion": {"to": {"x": 4000}}},
+             {"sprite": "end", "seconds": 2, "leave": "crossfade"}]})");
+         edit(folder, "sprites.json", [](json& d) {
+             for (const char* key : {"ov4", "ov5", "ov6", "ov7", "ov8", "ov9", "ov10", "ov11", "ov12", "ov13"})
+                 d["sprites"].erase(key);
+         });
+     },
+     [](const std::string&) {
+         const std::string entry = "Check: Note: Entry ";
+         std::vector<std::string> lines(10, "Check: Note: Texture *"); // those of the sprites taken away
+         const std::vector<std::string> entries{
+             entry + "1 (title) of assets/show.json has a fadeIn of 3 s, longer than its slot of 2 s: it comes in over "
+                     "its whole slot and is never held.",
+             entry + "2 (ov1) of assets/show.json has a fadeOut of 2.5 s, longer than its slot of 2 s: it fades out over "
+                     "its whole slot.",
+             entry + "3 (ov2) of assets/show.json plays sound snog, which assets/music.json does not have (did you mean "
+                     "song?): it plays no sound.",
+             entry + "4 (ov3) of assets/show.json ends its motion wholly off the canvas: it is not seen there.",
+             entry + "5 (end) of assets/show.json is the last and leaves by crossfade, but no entry comes after it: it "
+                     "stays to the end.",
+             "Check: 0 problems, 15 notes."};
+         lines.insert(lines.end(), entries.begin(), entries.end());
+         return lines;
+     },
+     0},
 };
 
 class Check : public ::testing::TestWithParam<CheckCase> {
@@ -554,17 +590,33 @@ TEST_P(Check, SaysTheSameAsJsonAndUnderStrict)
         output += line + "\n";
     const json document = json::parse(output, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << output;
-    std::vector<std::pair<std::string, std::string>> findings;
+    // The JSON has no "above": each such finding gives the line it points to
+    // or the finding it follows from, and leaves the words out
+    const std::string seeAbove = " (see above)";
+    std::vector<std::pair<std::string, std::string>> findings, textAsJsonSaysIt;
+    for (auto [severity, message] : text) {
+        const std::size_t above = message.find(seeAbove);
+        if (above != std::string::npos)
+            message.erase(above, seeAbove.size());
+        textAsJsonSaysIt.emplace_back(severity, message);
+    }
     std::size_t problems = 0;
-    for (const json& finding : document.at("findings")) {
+    for (std::size_t i = 0; i < document.at("findings").size(); ++i) {
+        const json& finding = document.at("findings")[i];
         findings.emplace_back(finding.at("severity"), finding.at("message"));
+        if (i < text.size() && text[i].second.find(seeAbove) != std::string::npos)
+            EXPECT_TRUE(finding.contains("source") || finding.contains("cause")) << finding.dump();
+        if (finding.contains("cause")) {
+            const std::size_t cause = finding.at("cause");
+            ASSERT_LT(cause, i) << "a finding's cause comes after it: " << finding.dump();
+        }
         problems += finding.at("severity") == "problem";
         // Where a finding is about one entry, its pointer leads to it
         if (finding.contains("key") && finding.contains("pointer"))
             EXPECT_NE(finding.at("pointer").get<std::string>().find(finding.at("key").get<std::string>()), std::string::npos)
                 << finding.dump();
     }
-    EXPECT_EQ(findings, text);
+    EXPECT_EQ(findings, textAsJsonSaysIt);
     EXPECT_EQ(document.at("problems"), problems);
     EXPECT_EQ(document.at("notes"), findings.size() - problems);
 
@@ -605,8 +657,12 @@ TEST_P(CheckAgainstAStart, BeginsWithTheLinesAStartWrites)
     sleepSeconds(1.0);
     const ExitStatus status = quitWithEscape();
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
-    EXPECT_EQ(program->ownLines(), startLines) << "the start wrote:\n" << joined(program->ownLines())
-                                               << "the check wrote:\n" << joined(startLines);
+    std::vector<std::string> ownLines;
+    for (const std::string& line : program->ownLines())
+        if (!fromTheMediaLibrary(line))
+            ownLines.push_back(line);
+    EXPECT_EQ(ownLines, startLines) << "the start wrote:\n" << joined(program->ownLines()) << "the check wrote:\n"
+                                    << joined(startLines);
 }
 
 std::vector<CheckCase> casesLikeAStart()

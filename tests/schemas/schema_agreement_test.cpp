@@ -162,6 +162,35 @@ TEST(SchemaAgreement, EachSchemaDescribesTheEntriesAsTheLoaderDeclaresThem)
     }
 }
 
+// The show file's one declaration of its members, against its schema: the
+// same names, the same JSON types, and the same defaults where one is fixed
+TEST(SchemaAgreement, TheShowSchemaDescribesTheMembersAsTheShowFileDeclaresThem)
+{
+    json file;
+    std::ifstream(std::string(ORVALEN_SCHEMAS) + "/show.schema.json") >> file;
+    const std::pair<const json*, bool> levels[] = {{&file, false}, {&file.at("$defs").at("entry"), true}};
+    for (const auto& [schema, ofEntries] : levels) {
+        SCOPED_TRACE(ofEntries ? "an entry" : "the show");
+        std::vector<std::string> names, schemaNames;
+        for (const PropertyInfo& member : showFileMembers(ofEntries)) {
+            SCOPED_TRACE(member.name);
+            names.push_back(member.name);
+            ASSERT_TRUE(schema->at("properties").contains(member.name));
+            const json described = resolved(file, schema->at("properties").at(member.name));
+            const json types = described.at("type").is_array() ? described.at("type") : json::array({described.at("type")});
+            EXPECT_EQ(types, json(member.jsonTypes));
+            if (!member.defaultValue.is_null())
+                EXPECT_EQ(described.value("default", json()), member.defaultValue);
+        }
+        for (const auto& item : schema->at("properties").items())
+            schemaNames.push_back(item.key());
+        std::sort(names.begin(), names.end());
+        std::sort(schemaNames.begin(), schemaNames.end());
+        EXPECT_EQ(names, schemaNames);
+        EXPECT_EQ(schema->value("additionalProperties", json(true)), json(false));
+    }
+}
+
 } // namespace
 
 namespace {
