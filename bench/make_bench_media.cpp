@@ -12,6 +12,10 @@
 //                                       the slides drawn from the first of them
 //   make-bench-media showfile DIR COUNT an intro whose show file plays COUNT distinct
 //                                       full-HD photo-like pictures, half a second each
+//   make-bench-media timeline DIR MODE  the sixteen photos of the photos intro as a show
+//                                       file, seven seconds each: MODE "still" as they
+//                                       stay under each other today, "moving" each
+//                                       cross-fading into the next with a slow zoom and pan
 //
 // Each DIR is laid out as a working directory for the program. Files that
 // are already there are kept.
@@ -275,6 +279,45 @@ int makeShowFile(const fs::path& dir, int count)
     return 0;
 }
 
+// The photos intro's sixteen photos (DIR/assets/photos, linked by the caller)
+// as a show file of the same entries and length either way, so that what the
+// timeline costs is the only difference
+int makeTimeline(const fs::path& dir, bool moving)
+{
+    writeConfig(dir);
+    if (!writeFlat(dir / "assets/black.png", 8, 8, 0, 0, 0) || !writeSong(dir / "assets/song.wav", 10))
+        return 1;
+    json textures = {{"black", {{"file", "assets/black.png"}, {"repeated", true}}}};
+    json sprites = {{"black", {{"texture", "black"}, {"rectW", 1920}, {"rectH", 1080}}}};
+    json entries = json::array();
+    for (int i = 0; i < 16; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%02d", i);
+        textures[name] = {{"file", std::string("assets/photos/") + name + ".png"}};
+        sprites[name] = {{"texture", name}};
+        json entry = {{"sprite", name}};
+        if (moving) {
+            // Slow zoom, panning one way then the other, as a photo intro does
+            const int pan = i % 2 == 0 ? 30 : -30;
+            entry["fadeIn"] = 1.5;
+            entry["leave"] = "crossfade";
+            entry["motion"] = {{"from", {{"scale", 1}}}, {"to", {{"scale", 1.08}, {"x", pan}, {"y", pan / 2}}},
+                               {"easing", "ease-in-out"}};
+        }
+        entries.push_back(entry);
+    }
+    json show = {{"entries", entries}, {"secondsPerEntry", 7}};
+    if (moving) {
+        show["songFadeIn"] = 2;
+        show["songFadeOut"] = 3;
+    }
+    writeJson(dir / "assets/textures.json", {{"textures", textures}});
+    writeJson(dir / "assets/sprites.json", {{"sprites", sprites}});
+    writeJson(dir / "assets/music.json", {{"music", {{"song", {{"file", "assets/song.wav"}, {"volume", 80}}}}}});
+    writeJson(dir / "assets/show.json", show);
+    return 0;
+}
+
 int makeSprites(const fs::path& dir, int count)
 {
     if (!writeFlat(dir / "sheet.png", 256, 256, 200, 100, 50))
@@ -314,6 +357,10 @@ int main(int argc, char** argv)
         return makeShared(argv[2], std::atoi(argv[3]));
     if (mode == "showfile" && argc == 4 && std::atoi(argv[3]) > 0)
         return makeShowFile(argv[2], std::atoi(argv[3]));
-    std::cerr << "usage: make-bench-media photos DIR | music DIR SECONDS | sprites DIR COUNT | shared DIR COUNT | showfile DIR COUNT" << std::endl;
+    if (mode == "timeline" && argc == 4 && (std::string(argv[3]) == "still" || std::string(argv[3]) == "moving"))
+        return makeTimeline(argv[2], std::string(argv[3]) == "moving");
+    std::cerr << "usage: make-bench-media photos DIR | music DIR SECONDS | sprites DIR COUNT | shared DIR COUNT | showfile DIR COUNT"
+                 " | timeline DIR still|moving"
+              << std::endl;
     return 2;
 }

@@ -10,8 +10,8 @@ void reset(); // Puts the settings back to their defaults
 
 } // namespace Config
 
-extern const char* const configFile; // "config.json", relative to the working dir
+extern const char* const configFile; // "config.json", in the intro's folder
 
-// Reads config.json from the working dir into Config; anything missing,
+// Reads config.json from the intro's folder into Config; anything missing,
 // broken or of the wrong type keeps its default and is reported in one line
 void loadConfig();

@@ -1,4 +1,5 @@
 #include "assets/catalogue.h"
+#include "base/names.h"
 
 #include "base/messages.h"
 
@@ -273,7 +274,32 @@ bool isOneOf(const std::string& value, const char* oneOf, std::string& why)
     return false;
 }
 
-void reportUnknownProperty(const CatalogueFormat& format, const std::string& key, const std::string& property)
+// A default as an author writes it: none, 0, 1.5
+std::string defaultText(const nlohmann::json& value)
 {
-    Problems::report(Messages::unknownProperty(format.what, key, property));
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_number_float() && value.get<double>() == std::trunc(value.get<double>()))
+        return std::to_string(static_cast<long long>(value.get<double>()));
+    return value.dump();
+}
+
+void reportUnknownProperty(const CatalogueFormat& format, const std::string& key, const std::string& property,
+                           const std::vector<PropertyInfo>& known)
+{
+    std::vector<std::string> names;
+    for (const PropertyInfo& info : known)
+        names.push_back(info.name);
+    const std::string meant = closestName(property, names);
+    // What ignoring it does: the property it most likely is keeps its default
+    std::string effect;
+    for (const PropertyInfo& info : known)
+        if (info.name == meant && !info.required)
+            effect = " " + meant + " stays " + defaultText(info.defaultValue) + ".";
+    Problem problem = Messages::unknownProperty(format.what, key, property);
+    if (!meant.empty()) {
+        problem.meant = meant;
+        problem.message += " Did you mean " + printable(meant) + "?" + effect;
+    }
+    Problems::report(std::move(problem));
 }

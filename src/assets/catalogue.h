@@ -164,7 +164,8 @@ inline bool readValue(const nlohmann::json& value, std::int32_t& out, std::strin
 inline bool readValue(const nlohmann::json& value, float& out, std::string& why) { return readFloat(value, out, why); }
 inline bool readValue(const nlohmann::json& value, double& out, std::string& why) { return readMilliseconds(value, out, why); }
 
-void reportUnknownProperty(const CatalogueFormat& format, const std::string& key, const std::string& property);
+void reportUnknownProperty(const CatalogueFormat& format, const std::string& key, const std::string& property,
+                           const std::vector<PropertyInfo>& known);
 
 template <typename Entry, std::size_t Count>
 bool readProperties(const PropertyList<Entry, Count>& properties, const CatalogueFormat& format, const std::string& key,
@@ -182,7 +183,7 @@ bool readProperties(const PropertyList<Entry, Count>& properties, const Catalogu
         if (next < Count && sorted[next].first == name)
             found[sorted[next++].second] = &member.value();
         else
-            reportUnknownProperty(format, key, name);
+            reportUnknownProperty(format, key, name, describe(properties));
     }
     std::string why;
     for (std::size_t i = 0; i < Count; ++i) {

@@ -19,7 +19,7 @@ namespace MusicManager {
 
 // One catalogue entry
 struct Song {
-    std::string file;         // audio file, relative to the working dir
+    std::string file;         // audio file, relative to the intro's folder
     std::int32_t volume = 100; // percent on the player's scale, unclamped above 100
     double loopTo = 0;        // ms: where a looping song goes on after its end
 
@@ -46,7 +46,7 @@ struct SoundTrack {
     std::uint64_t sample(std::uint64_t frame) const; // Where the sound is `frame` frames after it began, its loops counted; `frames` once a sound that does not loop is over
 };
 
-bool load(const std::string& path);                // Reads a catalogue file (relative to the working dir!); touches no audio file
+bool load(const std::string& path);                // Reads a catalogue file (relative to the intro's folder); touches no audio file
 std::vector<PropertyInfo> declaredProperties();      // Every property an entry may have, as the loader reads it
 bool loadEntries(const nlohmann::json& document);  // The same from a parsed document
 void play(const std::string& key, bool loop, sf::Time from = sf::Time::Zero); // Starts the song on the one player, as if it had played for `from` already, or writes why not

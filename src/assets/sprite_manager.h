@@ -16,7 +16,7 @@
 
 namespace SpriteManager {
 
-bool load(const std::string& path);               // Reads a catalogue file (relative to the working dir!); load textures first
+bool load(const std::string& path);               // Reads a catalogue file (relative to the intro's folder); load textures first
 std::vector<PropertyInfo> declaredProperties();      // Every property an entry may have, as the loader reads it
 bool loadEntries(const nlohmann::json& document); // The same from a parsed document
 void reset();                                     // Empties the store, as at start

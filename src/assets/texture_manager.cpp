@@ -123,7 +123,7 @@ const CatalogueFormat format{"TextureManager", "textures", "file", "FILE", "text
 
 // What one entry asks for
 struct TextureEntry {
-    std::string file; // the picture, relative to the working dir
+    std::string file; // the picture, relative to the intro's folder
     bool repeated = false;
 };
 

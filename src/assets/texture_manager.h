@@ -29,7 +29,7 @@ struct Picture {
     sf::Vector2u loaded;
 };
 
-bool load(const std::string& path);                                // Reads a catalogue file (relative to the working dir!) and loads its textures
+bool load(const std::string& path);                                // Reads a catalogue file (relative to the intro's folder) and loads its textures
 void prepare(const std::string& path);                             // Reads the catalogue now and starts decoding its pictures, writing nothing; load(path) goes on from there
 std::vector<PropertyInfo> declaredProperties();      // Every property an entry may have, as the loader reads it
 bool loadEntries(const nlohmann::json& document);                  // The same from a parsed document

@@ -310,7 +310,7 @@ void checkCatalogue(const Catalogue& catalogue, const std::vector<Problem>& reco
             continue;
         if (record.key.empty()) {
             if (record.finding == Finding::FileUnreadable)
-                findings.unreadable(catalogue, "No " + path + " in the working folder, so there are no " + catalogue.gives + ".",
+                findings.unreadable(catalogue, "No " + path + " in the intro's folder, so there are no " + catalogue.gives + ".",
                                     record);
             else if (record.finding == Finding::NotJson)
                 findings.unreadable(catalogue, path + " is not valid JSON" + where(record) +
@@ -400,6 +400,34 @@ Problem sourced(Problem where, const std::vector<Problem>& records)
     return where;
 }
 
+// " (did you mean ov5?)" when one known name is close to `name`
+std::string didYouMean(const std::string& name, const std::vector<std::string>& known)
+{
+    const std::string meant = closestName(name, known);
+    return meant.empty() ? std::string() : " (did you mean " + printable(meant) + "?)";
+}
+
+// The line that says a sprite was not loaded because its texture was missing
+const Problem* textureMissingFor(const std::vector<Problem>& records, const std::string& sprite)
+{
+    for (const Problem& record : records)
+        if (record.file == sprites.path && record.key == sprite && record.finding == Finding::MissingKey &&
+            !record.named.empty() && startsWith(record.message, "TextureManager"))
+            return &record;
+    return nullptr;
+}
+
+// Where the show file names what it needs: the entry, as its author counts it
+Problem inShowFile(std::size_t entry, const char* member)
+{
+    Problem where;
+    where.file = showFile;
+    where.property = member;
+    const std::size_t inFile = Show::current.entries[entry].inFile;
+    where.pointer = "/entries/" + std::to_string(inFile - 1) + Problems::pointerTo(member);
+    return where;
+}
+
 void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
 {
     for (const ShowSpriteUse& show : showSpriteKeys()) {
@@ -408,15 +436,33 @@ void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
         if (findings.spritesWithoutTexture.count(show.key) && findings.hides(textures))
             continue;
         if (hasEntry(records, sprites.path, show.key)) {
+            // Where its texture is the reason, the finding names it and points at it
+            Problem where = sourced(at(sprites, show.key), records);
+            std::string why = " (see above).";
+            if (const Problem* missing = textureMissingFor(records, show.key)) {
+                const std::string& texture = missing->named;
+                why = hasEntry(records, textures.path, texture)
+                          ? ": its texture " + printable(texture) + " in " + textures.path + " was not loaded."
+                          : ": its texture " + printable(texture) + " is not in " + textures.path +
+                                didYouMean(texture, sortedKeys(TextureManager::pictureSizes)) + ".";
+                where.property = "texture";
+                where.pointer += "/texture";
+            }
             findings.problem(Show, "The show needs sprite " + printable(show.key) + " " + show.use + "; its entry in " + sprites.path +
-                                       " was not loaded (see above).",
-                             sourced(at(sprites, show.key), records));
+                                       " was not loaded" + why,
+                             where);
             findings.followsFrom(sprites.path, show.key);
-        }
-        else
+        } else if (Show::current.fromFile && show.entry < Show::current.entries.size() &&
+                   Show::current.entries[show.entry].inFile > 0) {
+            // The show file names it: the finding is about that entry
+            findings.problem(Show, "The show needs sprite " + printable(show.key) + " " + show.use + ", and " + sprites.path +
+                                       " gives none" + didYouMean(show.key, sortedKeys(SpriteManager::spriteStore)) + ".",
+                             inShowFile(show.entry, "sprite"));
+        } else {
             findings.problem(Show, "The show needs sprite " + printable(show.key) + " " + show.use + ", and " + sprites.path +
                                        " gives none.",
                              at(sprites, show.key));
+        }
     }
     // A silent show needs no song
     const std::string song = Show::current.songKey;
@@ -427,21 +473,19 @@ void checkShowKeys(const std::vector<Problem>& records, Findings& findings)
                              sourced(at(music, song), records));
             findings.followsFrom(music.path, song);
         }
-        else
+        else if (Show::current.fromFile) {
+            Problem where;
+            where.file = showFile;
+            where.property = "song";
+            where.pointer = "/song";
+            findings.problem(Show, "The show needs song " + printable(song) + " to play from the start, and " + music.path +
+                                       " gives none" + didYouMean(song, sortedKeys(MusicManager::songs)) + ".",
+                             where);
+        } else
             findings.problem(Show, "The show needs song " + printable(song) + " to play from the start, and " + music.path +
                                        " gives none.",
                              at(music, song));
     }
-}
-
-// Where a finding about one member of a show entry is
-Problem atEntry(const ShowEntry& entry, const char* member)
-{
-    Problem where;
-    where.file = showFile;
-    where.property = member;
-    where.pointer = "/entries/" + std::to_string(entry.inFile - 1) + Problems::pointerTo(member);
-    return where;
 }
 
 // The entry's picture as it is placed on the canvas, moved to `place`
@@ -470,20 +514,18 @@ void checkShowEntries(Findings& findings)
         if (entry.fadeIn && *entry.fadeIn > entry.seconds)
             findings.note(Show, name + " has a fadeIn of " + Show::secondsText(*entry.fadeIn) + " s, longer than its slot of " +
                                     slot + ": it comes in over its whole slot and is never held.",
-                          atEntry(entry, "fadeIn"));
+                          inShowFile(i, "fadeIn"));
         if (entry.leave == Leave::Fade && entry.fadeOut > entry.seconds)
             findings.note(Show, name + " has a fadeOut of " + Show::secondsText(entry.fadeOut) + " s, longer than its slot of " +
                                     slot + ": it fades out over its whole slot.",
-                          atEntry(entry, "fadeOut"));
+                          inShowFile(i, "fadeOut"));
         if (entry.leave == Leave::Crossfade && i + 1 == show.entries.size())
             findings.note(Show, name + " is the last and leaves by crossfade, but no entry comes after it: it stays to the end.",
-                          atEntry(entry, "leave"));
+                          inShowFile(i, "leave"));
         if (!entry.soundKey.empty() && MusicManager::songs.count(entry.soundKey) == 0 && !findings.hides(music)) {
-            const std::string meant = closestName(entry.soundKey, sounds);
             findings.note(Show, name + " plays sound " + printable(entry.soundKey) + ", which " + musicFile + " does not have" +
-                                    (meant.empty() ? std::string() : " (did you mean " + printable(meant) + "?)") +
-                                    ": it plays no sound.",
-                          atEntry(entry, "sound"));
+                                    didYouMean(entry.soundKey, sounds) + ": it plays no sound.",
+                          inShowFile(i, "sound"));
         }
         const sf::Sprite* sprite = entry.motion && !entry.spriteKey.empty() ? SpriteManager::get(entry.spriteKey) : nullptr;
         if (sprite) {
@@ -491,7 +533,7 @@ void checkShowEntries(Findings& findings)
             for (const auto& [place, when] : {std::pair{entry.motion->from, "starts"}, std::pair{entry.motion->to, "ends"}})
                 if (!placed(bounds, place).intersects(canvas)) {
                     findings.note(Show, name + " " + when + " its motion wholly off the canvas: it is not seen there.",
-                                  atEntry(entry, "motion"));
+                                  inShowFile(i, "motion"));
                     break;
                 }
         }

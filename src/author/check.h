@@ -1,5 +1,5 @@
 #pragma once
-// The check: loads the intro of the working dir as a start does, with the
+// The check: loads the intro of its folder as a start does, with the
 // same lines, but opens no window, no GL context and no audio device; then
 // reports what only a check can know.
 

@@ -336,6 +336,7 @@ Problem missingKey(const char* manager, const char* what, const std::string& key
     Problem problem = make(Finding::MissingKey, std::string(manager) + ": " + what + " with key " + printable(key) +
                                                     " does not exist.");
     problem.key = key;
+    problem.named = key;
     return problem;
 }
 

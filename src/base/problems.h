@@ -58,6 +58,7 @@ struct Problem {
     std::string detail;   // a second line written under the first (a parser's own text); empty when none
     std::string why;      // what the line leaves unsaid (why a picture was refused); the check adds it
     std::string meant;    // for a name the program does not know, the known one it most likely is; empty when none is close
+    std::string named;    // for a lookup that failed, the key it looked for; empty otherwise
     bool quiet = false;   // a start writes nothing for it: only the check speaks of it
 };
 

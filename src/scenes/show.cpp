@@ -181,7 +181,7 @@ std::vector<ShowSpriteUse> spriteUses(const ShowRecord& show)
         else
             use << "for entries " << from << " to " << to;
         use << " (" << clockTime(entryBegins(show, first)) << " to " << clockTime(entryBegins(show, last + 1)) << ")";
-        uses.push_back({key, use.str()});
+        uses.push_back({key, use.str(), first});
     }
     return uses;
 }

@@ -91,7 +91,8 @@ struct ShowRecord {
 // A sprite key of the show, with when the show uses it
 struct ShowSpriteUse {
     std::string key;
-    std::string use; // "for entries 1 and 2 (0:00 to 0:14)"
+    std::string use;        // "for entries 1 and 2 (0:00 to 0:14)"
+    std::size_t entry = -1; // the first entry that uses it, in showing order; none for the overlay
 };
 
 // How an entry looks at a moment

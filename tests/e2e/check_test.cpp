@@ -52,10 +52,12 @@ std::string showNeeds(const std::string& key, const std::string& use)
     return "Check: Problem: The show needs sprite " + key + " " + use + ", and assets/sprites.json gives none.";
 }
 
-std::string showNeedsLoaded(const std::string& key, const std::string& use)
+// A sprite that was not loaded, for a reason of its own or, given its
+// texture, because that texture was not
+std::string showNeedsLoaded(const std::string& key, const std::string& use, const std::string& texture = "")
 {
-    return "Check: Problem: The show needs sprite " + key + " " + use +
-           "; its entry in assets/sprites.json was not loaded (see above).";
+    return "Check: Problem: The show needs sprite " + key + " " + use + "; its entry in assets/sprites.json was not loaded" +
+           (texture.empty() ? " (see above)." : ": its texture " + texture + " in assets/textures.json was not loaded.");
 }
 
 // The graphics and audio libraries' own lines, which a start writes and the
@@ -238,7 +240,8 @@ const CheckCase checkCases[] = {
          return std::vector<std::string>{
              "Check: Note: config.json has a member fulscreen that the program does not know; it is ignored.",
              "Check: Note: assets/textures.json has a member comment beside textures that the program ignores.",
-             "Check: Note: Sprite title has a property rectw that the program does not know; it is ignored.",
+             "Check: Note: Sprite title has a property rectw that the program does not know; it is ignored. Did you mean "
+             "rectW? rectW stays -1.",
              "Check: 0 problems, 3 notes."};
      },
      0},
@@ -298,7 +301,7 @@ const CheckCase checkCases[] = {
                                          "SpriteManager: Sprite with key ov2 does not exist.",
                                          "Check: Problem: Texture blue in assets/textures.json was not loaded: there is "
                                          "no file assets/img/nothere.png.",
-                                         showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
+                                         showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)", "blue"),
                                          "Check: 2 problems, 0 notes."};
      },
      1},
@@ -326,7 +329,7 @@ const CheckCase checkCases[] = {
                                          "SpriteManager: Sprite with key ov2 does not exist.",
                                          "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is "
                                          "damaged (libpng says: Read Error).",
-                                         showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
+                                         showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)", "blue"),
                                          "Check: 2 problems, 0 notes."};
      },
      1},
@@ -344,7 +347,7 @@ const CheckCase checkCases[] = {
              "SpriteManager: Sprite with key ov2 does not exist.",
              "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is 20000 by 100 "
              "pixels, more than the 16384 a side that the check takes a graphics card to accept.",
-             showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
+             showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)", "blue"),
              "Check: 2 problems, 0 notes."};
      },
      1, false},
@@ -362,7 +365,7 @@ const CheckCase checkCases[] = {
              "SpriteManager: Sprite with key ov2 does not exist.",
              "Check: Problem: Texture blue in assets/textures.json was not loaded: its picture is 30000 by 20000 pixels, "
              "more than the 268435456 pixels any picture may have (16384 by 16384); resize it.",
-             showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
+             showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)", "blue"),
              "Check: 2 problems, 0 notes."};
      },
      1},
@@ -378,7 +381,7 @@ const CheckCase checkCases[] = {
              "SpriteManager: Sprite with key ov2 does not exist.",
              "Check: Problem: Texture blue in assets/textures.json was not loaded: its file is not a picture in a format "
              "the program reads (PNG, JPEG, WebP, HEIC, AVIF, BMP, TGA, GIF, PSD, HDR or PIC).",
-             showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)"),
+             showNeedsLoaded("ov2", "for entry 4 (0:21 to 0:28)", "blue"),
              "Check: 2 problems, 0 notes."};
      },
      1},
@@ -424,10 +427,10 @@ const CheckCase checkCases[] = {
              "TextureManager: Unable to open file assets/textures.json.",
              "SpriteManager: Unable to open file assets/sprites.json.",
              "MusicManager: Unable to open file assets/music.json.",
-             "Check: Problem: No assets/textures.json in the working folder, so there are no pictures.",
-             "Check: Problem: No assets/sprites.json in the working folder, so there are no sprites. 16 findings that "
+             "Check: Problem: No assets/textures.json in the intro's folder, so there are no pictures.",
+             "Check: Problem: No assets/sprites.json in the intro's folder, so there are no sprites. 16 findings that "
              "follow from it are not listed.",
-             "Check: Problem: No assets/music.json in the working folder, so there are no songs. 1 finding that follows "
+             "Check: Problem: No assets/music.json in the intro's folder, so there are no songs. 1 finding that follows "
              "from it is not listed.",
              "Check: Note: No config.json: the window settings keep their defaults (a window, vertical sync on).",
              "Check: Note: Every file is read from the intro's folder, " + fs::canonical(folder).string() +
@@ -462,7 +465,7 @@ const CheckCase checkCases[] = {
      [](const std::string&) {
          return std::vector<std::string>{
              "TextureManager: Unable to open file assets/textures.json.",
-             "Check: Problem: No assets/textures.json in the working folder, so there are no pictures. 16 findings that "
+             "Check: Problem: No assets/textures.json in the intro's folder, so there are no pictures. 16 findings that "
              "follow from it are not listed.",
              "Check: Note: Every file is read from the intro's folder, *",
              "Check: 1 problem, 1 note."};
@@ -494,8 +497,8 @@ const CheckCase checkCases[] = {
              "assets/img/cyan.png.",
              "Check: Problem: Texture yellow in assets/textures.json names its file assets\\img\\yellow.png with a "
              "backslash, a folder separator on Windows only: write assets/img/yellow.png.",
-             showNeedsLoaded("ov3", "for entry 5 (0:28 to 0:35)"),
-             showNeedsLoaded("ov4", "for entry 6 (0:35 to 0:42)"),
+             showNeedsLoaded("ov3", "for entry 5 (0:28 to 0:35)", "yellow"),
+             showNeedsLoaded("ov4", "for entry 6 (0:35 to 0:42)", "cyan"),
              "Check: Note: Texture blue in assets/textures.json names its file ../" + name +
                  "/assets/img/blue.png, outside the intro's folder, so it does not travel with the intro: " + intoFolder,
              "Check: Note: Texture green in assets/textures.json names its file " + folder +
@@ -503,6 +506,39 @@ const CheckCase checkCases[] = {
              "Check: 4 problems, 2 notes."};
      },
      1, false},
+    // Misspelt names: each finding names the one meant, where the misspelling is
+    {"NamesMisspelt",
+     [](const std::string& folder) {
+         writeText(fs::path(folder) / "assets/show.json", R"({"song": "snog", "entries": [
+             {"sprite": "title"}, {"sprite": "ov1"}, {"sprite": "ov2"}, {"sprite": "ov3"}, {"sprite": "ov4"},
+             {"sprite": "ov1O"}, {"sprite": "end"}]})");
+         edit(folder, "sprites.json", [](json& d) {
+             d["sprites"]["ov3"]["texture"] = "blu";
+             for (const char* key : {"ov5", "ov6", "ov7", "ov8", "ov9", "ov10", "ov11", "ov12", "ov13"})
+                 d["sprites"].erase(key);
+         });
+         edit(folder, "music.json", [](json& d) { d["music"]["song"]["loopto"] = 500; });
+     },
+     [](const std::string&) {
+         return std::vector<std::string>{
+                    "TextureManager: Texture with key blu does not exist.",
+                    "MusicManager: Song with key snog does not exist.",
+                    "SpriteManager: Sprite with key ov3 does not exist.",
+                    "SpriteManager: Sprite with key ov1O does not exist.",
+                    "Check: Problem: The show needs sprite ov3 for entry 4 (0:21 to 0:28); its entry in assets/sprites.json "
+                    "was not loaded: its texture blu is not in assets/textures.json (did you mean blue?).",
+                    // The sixth entry of the file, as its author counts
+                    "Check: Problem: The show needs sprite ov1O for entry 6 (0:35 to 0:42), and assets/sprites.json gives "
+                    "none (did you mean ov1?).",
+                    "Check: Problem: The show needs song snog to play from the start, and assets/music.json gives none (did "
+                    "you mean song?)."} +
+                std::vector<std::string>(10, "Check: Note: Texture *") +
+                std::vector<std::string>{
+                    "Check: Note: Song song has a property loopto that the program does not know; it is ignored. Did you "
+                    "mean loopTo? loopTo stays 0.",
+                    "Check: Note: Song song is never played: the show plays snog only.", "Check: 3 problems, 12 notes."};
+     },
+     1},
     // What a show file asks that cannot be meant: each note says what happens instead
     {"TimelineThatCannotBeMeant",
      [](const std::string& folder) {
@@ -634,6 +670,34 @@ TEST_P(Check, SaysTheSameAsJsonAndUnderStrict)
 
 INSTANTIATE_TEST_SUITE_P(Intros, Check, ::testing::ValuesIn(checkCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A sprite or song the show file names and no catalogue gives is the show
+// file's finding: its pointer leads to the entry as the file holds it
+TEST(CheckJson, PointsAFindingAboutAShowEntryIntoTheShowFile)
+{
+    TempDir work;
+    writeShow(work.root());
+    const auto misspelt = std::find_if(std::begin(checkCases), std::end(checkCases),
+                                       [](const CheckCase& c) { return std::string(c.name) == "NamesMisspelt"; });
+    ASSERT_NE(misspelt, std::end(checkCases));
+    misspelt->spoil(work.root());
+    Program program(work.root(), headless(), {"--check", "--format", "json"});
+    ASSERT_TRUE(program.waitForExit(60).exited);
+    std::string output;
+    for (const std::string& line : program.outputLines())
+        output += line + "\n";
+    const json document = json::parse(output, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << output;
+    std::vector<std::pair<std::string, std::string>> places; // file, pointer
+    for (const json& finding : document.at("findings"))
+        if (finding.value("message", "").find("(did you mean") != std::string::npos)
+            places.emplace_back(finding.value("file", ""), finding.value("pointer", ""));
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"assets/sprites.json", "/sprites/ov3/texture"},
+        {"assets/show.json", "/entries/5/sprite"},
+        {"assets/show.json", "/song"}};
+    EXPECT_EQ(places, expected) << output;
+}
 
 // The lines before the check's own are those a start of the same intro
 // writes, in the same order
