@@ -3,12 +3,14 @@
 // not there is a file that is not there). The check runs on them twice, as
 // lines and as JSON, and --strict on every other input. Checks: the JSON is
 // valid, has a count of problems and of notes that agrees with its findings,
-// and says what the lines say, finding for finding, in the same order; the
+// and says what the lines say, finding for finding, in the same order (where
+// a line says "(see above)", the finding names its source or its cause); the
 // exit status is 1 exactly when there is a problem.
 // Pictures are decoded, never uploaded: no display is needed.
 
 #include "fuzz_support.h"
 
+#include "app/app.h"
 #include "app/config.h"
 #include "assets/music_manager.h"
 #include "assets/sprite_manager.h"
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,14 +67,6 @@ bool leavesTheDir(const nlohmann::json& value)
     return false;
 }
 
-void resetStores()
-{
-    SpriteManager::reset();
-    TextureManager::reset();
-    MusicManager::reset();
-    Show::reset();
-    Config::reset();
-}
 
 struct CheckRun {
     int status = 0;
@@ -81,7 +76,8 @@ struct CheckRun {
 
 CheckRun runOnce(const CheckOptions& options)
 {
-    resetStores();
+    // As a fresh process starts: the show file is read again too
+    resetProgram();
     CheckRun run;
     std::ostringstream out;
     std::streambuf* previous = std::cout.rdbuf(out.rdbuf());
@@ -135,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CheckRun text = runOnce(options);
     options.json = true;
     const CheckRun json = runOnce(options);
-    resetStores();
+    resetProgram();
     std::vector<std::string> lines = text.lines;
     lines.push_back("-- JSON output:");
     lines.push_back(json.out);
@@ -173,7 +169,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    "each finding must have a severity and a message", lines);
         const std::string severity = finding.at("severity").get<std::string>();
         FUZZ_CHECK(severity == said[i].first, "finding " + std::to_string(i + 1) + " differs in severity", lines);
-        FUZZ_CHECK(asJsonText(finding.at("message").get<std::string>()) == asJsonText(said[i].second),
+        // JSON has no "above": such a finding names its source line or the
+        // finding it follows from instead, and leaves the words out
+        std::string message = said[i].second;
+        const std::string seeAbove = " (see above).";
+        const std::size_t above = message.rfind(seeAbove);
+        const std::size_t after = above + seeAbove.size();
+        // The check's own words end a sentence; inside a key they are the key's
+        if (above != std::string::npos &&
+            (after == message.size() || (after + 1 < message.size() && message[after] == ' ' &&
+                                         std::isdigit(static_cast<unsigned char>(message[after + 1]))))) {
+            message.erase(above, seeAbove.size() - 1);
+            FUZZ_CHECK(finding.contains("source") || finding.contains("cause"),
+                       "finding " + std::to_string(i + 1) + " points above, but names neither source nor cause", lines);
+        }
+        if (finding.contains("cause"))
+            FUZZ_CHECK(finding.at("cause").is_number_unsigned() && finding.at("cause").get<std::size_t>() < i,
+                       "finding " + std::to_string(i + 1) + "'s cause is not a finding before it", lines);
+        if (finding.contains("source"))
+            FUZZ_CHECK(finding.at("source").is_string() && !finding.at("source").get<std::string>().empty(),
+                       "finding " + std::to_string(i + 1) + "'s source is no line", lines);
+        FUZZ_CHECK(asJsonText(finding.at("message").get<std::string>()) == asJsonText(message),
                    "finding " + std::to_string(i + 1) + " differs in its message", lines);
         (severity == "problem" ? problems : notes) += 1;
         for (const char* where : {"file", "key", "property", "pointer"})

@@ -8,7 +8,8 @@
 // to), and nothing is written; or it is refused with exactly the
 // unable-to-load line. A PNG
 // that is stored has the pixels the media library's own loading gives
-// (unless its palette is shorter than its pixels may reach).
+// (unless its palette is shorter than its pixels may reach, or it carries an
+// orientation, which the program honours and the media library does not).
 // Runs under a display (xvfb-run): textures need an OpenGL context.
 
 #include "fuzz_support.h"
@@ -34,6 +35,23 @@ const char* const names[] = {"picture.png", "picture.jpg",  "picture.bmp",  "pic
 bool isPng(const std::uint8_t* data, std::size_t size)
 {
     return size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+// True for a PNG with a chunk of this type before its image data. A PNG with
+// an eXIf chunk may be turned as its orientation says, which the media
+// library's own loading does not do
+bool hasChunk(const std::uint8_t* data, std::size_t size, const char* wanted)
+{
+    for (std::size_t at = 8; at + 8 <= size;) {
+        const std::size_t length = std::size_t(data[at]) << 24 | std::size_t(data[at + 1]) << 16 |
+                                   std::size_t(data[at + 2]) << 8 | data[at + 3];
+        if (std::memcmp(data + at + 4, wanted, 4) == 0)
+            return true;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0 || length > size - at - 8)
+            return false;
+        at += 12 + length;
+    }
+    return false;
 }
 
 // True for a palette PNG whose pixels may name entries past the end of its
@@ -109,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the stored picture has the size its header gives", lines);
     FUZZ_CHECK(picture.loaded == textureSize && textureSize.x <= picture.size.x && textureSize.y <= picture.size.y,
                "its texture has the picture's size, or the smaller one it was scaled down to", lines);
-    if (isPng(data, size) && !paletteMayBeOverrun(data, size)) {
+    if (isPng(data, size) && !paletteMayBeOverrun(data, size) && !hasChunk(data, size, "eXIf")) {
         sf::Image reference;
         if (reference.loadFromFile(name)) {
             const sf::Image seen = texture.copyToImage();

@@ -18,6 +18,7 @@
 #include <SFML/System/Err.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -547,6 +548,22 @@ void checkSprites(Findings& findings)
             findings.note(Sprites, "Sprite " + printable(key) + " is not in the show.", at(sprites, key));
 }
 
+// Where the check's own " (see above)" stands in a finding: it ends the
+// finding's sentence, the last or the one before the count of what follows
+// from it. The same words inside an author's key are the key's.
+std::size_t pointsAbove(const std::string& message)
+{
+    const std::string seeAbove = " (see above).";
+    const std::size_t at = message.rfind(seeAbove);
+    if (at == std::string::npos)
+        return at;
+    const std::size_t after = at + seeAbove.size();
+    if (after == message.size() ||
+        (after + 1 < message.size() && message[after] == ' ' && std::isdigit(static_cast<unsigned char>(message[after + 1]))))
+        return at;
+    return std::string::npos;
+}
+
 // The findings as one JSON document, each with what is known of where it is
 nlohmann::ordered_json findingsAsJson(const std::vector<Remark>& said, std::size_t problems, std::size_t notes)
 {
@@ -571,7 +588,7 @@ nlohmann::ordered_json findingsAsJson(const std::vector<Remark>& said, std::size
         // JSON has no "above": the line it points to comes with it, and the
         // finding it follows from by its place in the list
         std::string message = finding.message;
-        const std::size_t above = message.find(seeAbove);
+        const std::size_t above = pointsAbove(message);
         if (above != std::string::npos)
             message.erase(above, seeAbove.size());
         item["message"] = message;
