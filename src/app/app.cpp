@@ -62,6 +62,8 @@ void resetProgram()
     SpriteManager::reset();
     TextureManager::reset();
     Canvas::reset();
+    // The command line's language stays: it is the program's, not the intro's
+    Language::wanted = {"en"};
     showFileRead = false;
     running = true;
     sceneResult = SceneContinue;

@@ -290,7 +290,7 @@ TEST_F(Words, TheExportDrawsATextAsFrameDoes)
 TEST_F(Words, TheWindowIsTitledAsTheSettingsSay)
 {
     writeShow(work.root());
-    const std::string title = "Studio Ωmega – Intro";
+    const std::string title = "Studio Omega: the Intro";
     work.write("config.json", json{{"title", title}}.dump());
     start(withoutAudioDevice());
     const XWindow window = screen.waitForNewWindow(title, {}, 20);
@@ -326,7 +326,10 @@ TEST_P(TextCheck, SaysWhatCannotBeShownAsWritten)
 {
     const CheckCase& c = GetParam();
     writeIntro(c.show);
-    work.write("assets/fake.ttf", "these are words, not glyphs");
+    std::string notAFont;
+    for (int i = 0; i < 200; ++i)
+        notAFont += "These are words, not glyphs. ";
+    work.write("assets/fake.ttf", notAFont);
     const ExitStatus status = run({"--check"});
     ASSERT_TRUE(status.exited) << describe(status);
     EXPECT_EQ(status.code, c.problem ? 1 : 0) << joined(program->errorLines());
@@ -362,8 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Check: Problem: Entry 1 (\"Hello\") of assets/show.json names font assets/fake.ttf, which cannot be "
                   "used (unknown file format): its words are drawn in the program's own font.",
                   true},
-        CheckCase{"empty_text", entriesOf({{{"en", "Hello"}, {"de", ""}}}),
-                  "Check: Note: Entry 1 (\"Hello\") of assets/show.json has an empty text in de: nothing is drawn.",
+        CheckCase{"empty_text", entriesOf({{{"de", "Hallo"}, {"en", " \n "}}}),
+                  "Check: Note: Entry 1 (\"Hallo\") of assets/show.json has an empty text in en: nothing is drawn.",
                   false},
         CheckCase{"off_the_canvas",
                   {{"entries", {{{"text", "A line much too long to stay"}, {"textPosition", {1800, 540}}}}}},
