@@ -217,6 +217,47 @@ TEST_F(Words, AFontOfTheIntrosOwnDrawsOtherShapesThanTheProgramsFont)
 #endif
 }
 
+// Words over a sprite move with it as one: scaled about the sprite's centre
+// and moved with it, half way through a linear motion at half its slot
+TEST_F(Words, WordsOverASpriteMoveWithItAsOne)
+{
+    auto green = [](sf::Color c) { return c.g > 150 && c.r < 100; };
+    auto red = [](sf::Color c) { return c.r > 150 && c.g < 100; };
+    const auto writeLogo = [&](const json& motion) {
+        json entry = {{"sprite", "logo"}, {"seconds", 2}, {"fadeIn", 0}, {"text", "H"}, {"textColor", "#00FF00"},
+                      {"textPosition", {960, 680}}};
+        if (!motion.is_null())
+            entry["motion"] = motion;
+        writeIntro({{"entries", {entry}}});
+        ASSERT_TRUE(writeImage(work.path("assets/red.png"), 200, 200, sf::Color::Red));
+        work.write("assets/textures.json", json{{"textures",
+                                                 {{"black", {{"file", "assets/black.png"}, {"repeated", true}}},
+                                                  {"red", {{"file", "assets/red.png"}}}}}}.dump());
+        work.write("assets/sprites.json",
+                   json{{"sprites",
+                         {{"black", {{"texture", "black"}, {"rectW", 1920}, {"rectH", 1080}}},
+                          {"logo", {{"texture", "red"}, {"autocenter", true}, {"autocenter_place", true}}}}}}.dump());
+    };
+    writeLogo(nullptr);
+    const sf::Image still = frameAt(1);
+    const Ink wordsStill = inkIn(still, wholeCanvas, green);
+    ASSERT_FALSE(wordsStill.empty());
+    writeLogo({{"from", {{"scale", 1}}}, {"to", {{"scale", 2}, {"x", 300}, {"y", 100}}}});
+    const sf::Image moved = frameAt(1);
+    const Ink logo = inkIn(moved, wholeCanvas, red);
+    const Ink words = inkIn(moved, wholeCanvas, green);
+    ASSERT_FALSE(words.empty());
+    // The logo: 1.5 times its size, its centre moved by (150, 50)
+    EXPECT_NEAR(logo.width(), 300, 3);
+    EXPECT_NEAR(logo.centreX(), 1110, 2);
+    EXPECT_NEAR((logo.top + logo.bottom) / 2.0, 590, 2);
+    // The words: as far again from the logo's centre, 1.5 times, and as large
+    const double wordsY = (wordsStill.top + wordsStill.bottom) / 2.0;
+    EXPECT_NEAR(words.centreX(), 1110 + 1.5 * (wordsStill.centreX() - 960), 3);
+    EXPECT_NEAR((words.top + words.bottom) / 2.0, 590 + 1.5 * (wordsY - 540), 3);
+    EXPECT_NEAR(words.width(), 1.5 * wordsStill.width(), 3);
+}
+
 // The hint comes after skipHintAfter, not while an entry that cannot be
 // skipped runs, in the chosen language
 TEST_F(Words, TheSkipHintShowsWhileSkippingWorksInTheChosenLanguage)
