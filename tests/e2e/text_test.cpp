@@ -5,6 +5,7 @@
 
 #include "media_tools.h"
 #include "run_fixture.h"
+#include "virtual_display.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <nlohmann/json.hpp>
@@ -325,6 +326,64 @@ TEST_F(Words, TheExportDrawsATextAsFrameDoes)
         }
     const double pixels = static_cast<double>(inStill.width()) * (inStill.bottom - inStill.top + 1);
     EXPECT_LT(difference / (3 * pixels), 8.0);
+}
+
+// Of a picture's pixels that words touch, how many their edges only half
+// cover, for each one they cover whole: words drawn at the target's own
+// scale have edges a pixel wide whatever their size; words scaled up from
+// a smaller picture have broader, blurred ones
+double edgesPerWholePixel(const sf::Image& image)
+{
+    int edges = 0, whole = 0;
+    const sf::Vector2u size = image.getSize();
+    for (unsigned y = 0; y < size.y; ++y)
+        for (unsigned x = 0; x < size.x; ++x) {
+            const int v = image.getPixel(x, y).g;
+            edges += v > 30 && v < 225;
+            whole += v >= 225;
+        }
+    return whole > 0 ? static_cast<double>(edges) / whole : 1e9;
+}
+
+// Full screen on a 3840 by 2160 display, words are drawn at twice the
+// canvas's scale: as sharp as the same words twice the size on the canvas
+TEST_F(Words, AreDrawnSharpFullScreenOnALargerDisplay)
+{
+    const json words = {{"text", "Sharp words"}, {"seconds", 30}, {"fadeIn", 0}, {"textColor", "#FFFFFF"}};
+    json doubled = words;
+    doubled["textSize"] = 128;
+    writeIntro({{"entries", {doubled}}});
+    const double onCanvas = edgesPerWholePixel(frameAt(1));
+
+    writeIntro({{"entries", {words}}}, {{"fullscreen", true}});
+    VirtualDisplay large(3840, 2160);
+    ASSERT_TRUE(large.ok()) << large.failure();
+    XScreen largeScreen(large.name());
+    ASSERT_TRUE(largeScreen.ok());
+    Environment env = withoutAudioDevice();
+    env["DISPLAY"] = large.name();
+    program = std::make_unique<Program>(work.root(), env);
+    ASSERT_TRUE(program->started());
+    const XWindow window = largeScreen.waitForNewWindow(windowTitle, {}, 20);
+    ASSERT_NE(window, 0u) << "no window; stderr:\n" << joined(program->errorLines());
+    sf::Image shot;
+    Ink seen;
+    const double deadline = secondsNow() + 20;
+    while (secondsNow() < deadline) {
+        sleepSeconds(0.5);
+        if (largeScreen.grab(window, sf::IntRect(0, 0, 3840, 2160), shot)) {
+            seen = inkIn(shot, sf::IntRect(0, 0, 3840, 2160), light);
+            if (!seen.empty())
+                break;
+        }
+    }
+    ASSERT_FALSE(seen.empty()) << "no words on the large display";
+    const double large4k = edgesPerWholePixel(shot);
+    EXPECT_LT(large4k, onCanvas * 1.3) << "edges per whole pixel: " << large4k << " full screen, " << onCanvas
+                                       << " for words of twice the size on the canvas";
+    EXPECT_TRUE(largeScreen.pressKey("Escape"));
+    const ExitStatus status = program->waitForExit(15);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
 }
 
 // The window's title from config.json, as the window manager reads it
