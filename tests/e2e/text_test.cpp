@@ -189,6 +189,33 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"de", "Guten Tag allerseits"}, {"fr", "Oui"}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With no wish found, the language the author wrote first shows, in the
+// order of the file
+TEST_F(Words, WithNoWishFoundTheLanguageWrittenFirstShows)
+{
+    Environment env = withoutAudioDevice();
+    env["LC_ALL"] = std::nullopt;
+    env["LC_MESSAGES"] = std::nullopt;
+    env["LANG"] = "C";
+    const std::pair<const char*, bool> orders[] = {
+        {R"({"fr": "Bonjour tout le monde", "de": "Hallo"})", true},
+        {R"({"de": "Hallo", "fr": "Bonjour tout le monde"})", false},
+    };
+    for (const auto& [text, wide] : orders) {
+        SCOPED_TRACE(text);
+        writeIntro({{"entries", {{{"text", "placeholder"}}}}});
+        work.write("assets/show.json", std::string(R"({"song": null, "fadeFromBlackSeconds": 0, "entries": [)") +
+                                           R"({"seconds": 2, "fadeIn": 0, "textColor": "#FF0000", "text": )" + text +
+                                           "}]}");
+        const Ink words = inkIn(frameAt(1, {"--lang", "ja"}, env), wholeCanvas, reddish);
+        ASSERT_FALSE(words.empty());
+        if (wide)
+            EXPECT_GT(words.width(), 500);
+        else
+            EXPECT_LT(words.width(), 250);
+    }
+}
+
 // A font of the intro's own draws the same words to another width than the
 // program's own font does
 TEST_F(Words, AFontOfTheIntrosOwnDrawsOtherShapesThanTheProgramsFont)
