@@ -2,10 +2,13 @@
 
 #include "base/files.h"
 #include "base/messages.h"
+#include "base/names.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace Config {
 
@@ -90,9 +93,18 @@ void loadConfig()
     file.close();
     if (!document.is_object())
         return Problems::report(Messages::configNotAnObject());
+    std::vector<std::string> names;
+    for (const Setting& setting : settings)
+        names.push_back(setting.name);
     for (auto member = document.begin(); member != document.end(); ++member)
-        if (!isSetting(member.key()))
-            Problems::report(Messages::unknownSetting(member.key()));
+        if (!isSetting(member.key())) {
+            const std::string meant = closestName(member.key(), names);
+            std::string meantsDefault;
+            for (const Setting& setting : settings)
+                if (meant == setting.name && setting.field)
+                    meantsDefault = *setting.field ? "true" : "false";
+            Problems::report(Messages::unknownSetting(member.key(), meant, meantsDefault));
+        }
     for (const Setting& setting : settings)
         readSetting(document, setting);
 }

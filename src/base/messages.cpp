@@ -1,5 +1,7 @@
 #include "base/messages.h"
 
+#include <cctype>
+
 #include "base/files.h"
 
 #include <cstdio>
@@ -70,13 +72,17 @@ Problem configNotAnObject()
     return problem;
 }
 
-Problem unknownSetting(const std::string& member)
+Problem unknownSetting(const std::string& member, const std::string& meant, const std::string& meantsDefault)
 {
-    Problem problem = quiet(make(Finding::UnknownMember, std::string(configFile) + " has a member " + printable(member) +
-                                                             " that the program does not know; it is ignored.",
+    Problem problem = quiet(make(Finding::UnknownMember,
+                                 std::string(configFile) + " has a member " + printable(member) +
+                                     " that the program does not know; it is ignored" +
+                                     (meant.empty() ? "." : ". Did you mean " + printable(meant) + "?" +
+                                                                (meantsDefault.empty() ? "" : " " + meant + " stays " + meantsDefault + ".")),
                                  Severity::Note));
     problem.file = configFile;
     problem.property = member;
+    problem.meant = meant;
     return problem;
 }
 
@@ -192,12 +198,16 @@ Problem showEntrySecondsKept(const std::string& file, std::size_t index, const n
 }
 
 Problem showUnknownMember(const std::string& file, const std::string& member, const std::string& pointerToEntry,
-                          const std::string& meant)
+                          const std::string& meant, const std::string& meantsDefault)
 {
+    std::string effect;
+    if (!meant.empty() && !meantsDefault.empty())
+        effect = " " + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(meantsDefault[0])))) +
+                 meantsDefault.substr(1) + ".";
     Problem problem = quiet(make(Finding::UnknownMember,
                                  printable(file) + (pointerToEntry.empty() ? "" : " at " + pointerToEntry) +
                                      " has a member " + printable(member) + " that the program does not know; it is ignored" +
-                                     (meant.empty() ? "." : ". Did you mean " + printable(meant) + "?"),
+                                     (meant.empty() ? "." : ". Did you mean " + printable(meant) + "?" + effect),
                                  Severity::Note));
     problem.file = file;
     problem.property = member;

@@ -35,7 +35,7 @@ Problem configMissing();                                                      //
 Problem notJson(const char* who, const std::string& file, const std::string& parserText); // who + ": Error while parsing JSON.", then the parser's text
 Problem invalidSetting(const std::string& member, const char* wanted, const char* typeName); // "config.json: Invalid vsync property: must be true or false, not string."
 Problem configNotAnObject();                                                  // quiet
-Problem unknownSetting(const std::string& member);                            // quiet note
+Problem unknownSetting(const std::string& member, const std::string& meant, const std::string& meantsDefault);                            // quiet note
 
 // The show file; `file` is as the intro names it. A file that cannot give
 // the show says what plays instead: the built-in show at a start, the last
@@ -51,7 +51,7 @@ Problem showEntryInvalid(const std::string& file, std::size_t index, const char*
                          const nlohmann::json& value, const char* kept); // the entry plays with that member's default
 Problem showEntrySecondsKept(const std::string& file, std::size_t index, const nlohmann::json& value, float secondsPerEntry);
 Problem showUnknownMember(const std::string& file, const std::string& member, const std::string& pointerToEntry,
-                          const std::string& meant); // quiet note; `meant` the known name it is most likely, or empty
+                          const std::string& meant, const std::string& meantsDefault); // quiet note; `meant` the known name it is most likely, or empty
 Problem standInNeedsMissing(const std::string& file, std::size_t count); // the built-in show, standing in for a broken show file, lacks `count` sprites
 
 // Any catalogue; `manager` is "TextureManager", "SpriteManager" or "MusicManager"

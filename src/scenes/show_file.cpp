@@ -202,7 +202,7 @@ const std::vector<Member<ShowRecord>> showMembers = {
 const std::vector<Member<ShowEntry>> entryMembers = {
     {"sprite", {"string"}, nullptr, "a sprite key, a string", "", nullptr},
     {"text", {"string", "object"}, nullptr, "a text, or an object of texts by language", "", nullptr},
-    {"seconds", {"number"}, nullptr, "a number greater than 0", "", nullptr},
+    {"seconds", {"number"}, nullptr, "a number greater than 0", "its slot is the show's secondsPerEntry", nullptr},
     {"fadeIn", {"number"}, nullptr, "a number of seconds, 0 or more", "it comes in over its whole slot",
      [](const json& v, ShowEntry& entry) {
          float seconds = 0;
@@ -316,8 +316,12 @@ void noteUnknown(const std::string& file, const json& object, const std::vector<
 {
     const std::vector<std::string> names = namesOf(members);
     for (auto member = object.begin(); member != object.end(); ++member)
-        if (!find(members, member.key()))
-            Problems::report(Messages::showUnknownMember(file, member.key(), pointer, closestName(member.key(), names)));
+        if (!find(members, member.key())) {
+            // The member it most likely is keeps its default: say what that does
+            const std::string meant = closestName(member.key(), names);
+            const Member<Target>* known = meant.empty() ? nullptr : find(members, meant);
+            Problems::report(Messages::showUnknownMember(file, member.key(), pointer, meant, known ? known->kept : ""));
+        }
 }
 
 // The members of an entry the show reads besides what it draws and its

@@ -59,26 +59,10 @@ sf::Uint8 over(sf::Uint8 below, sf::Uint8 above)
     return static_cast<sf::Uint8>(below + above - (below * above + 127) / 255);
 }
 
-} // namespace
-
-TextRaster rasterize(const TextBlock& block, float scale, unsigned int largestSide)
+// Every glyph of the block drawn at `scale` pixels per canvas pixel, the
+// outline's coverage apart from the letters'
+std::vector<Coverage> renderGlyphs(const TextBlock& block, float scale)
 {
-    TextRaster raster;
-    if (!block.font || !std::isfinite(scale) || scale <= 0.f)
-        return raster;
-    const sf::FloatRect ink = inkBounds(block);
-    if (ink.width <= 0.f || ink.height <= 0.f)
-        return raster;
-    // A margin of two pixels on every side for the smoothing
-    const double side = static_cast<double>(largestSide) - 4.0;
-    const double wide = static_cast<double>(ink.width) * scale, high = static_cast<double>(ink.height) * scale;
-    double fit = std::min({1.0, side / wide, side / high});
-    fit = std::min(fit, std::sqrt(static_cast<double>(largestPixels) / (wide * high)));
-    if (!(fit > 0.0))
-        return raster;
-    scale = static_cast<float>(scale * fit);
-    raster.scale = scale;
-
     const Font::Faces& faces = block.font->faces();
     FT_Face face = faces.face;
     const TextStyle& style = block.style;
@@ -126,16 +110,56 @@ TextRaster rasterize(const TextBlock& block, float scale, unsigned int largestSi
         }
     if (stroker)
         FT_Stroker_Done(stroker);
-    if (pieces.empty())
-        return raster;
+    return pieces;
+}
 
-    int left = pieces.front().left, top = pieces.front().top;
-    int right = left + pieces.front().width, bottom = top + pieces.front().height;
-    for (const Coverage& piece : pieces) {
-        left = std::min(left, piece.left), top = std::min(top, piece.top);
-        right = std::max(right, piece.left + piece.width), bottom = std::max(bottom, piece.top + piece.height);
+} // namespace
+
+TextRaster rasterize(const TextBlock& block, float scale, unsigned int largestSide)
+{
+    TextRaster raster;
+    if (!block.font || !std::isfinite(scale) || scale <= 0.f)
+        return raster;
+    const sf::FloatRect ink = inkBounds(block);
+    if (ink.width <= 0.f || ink.height <= 0.f)
+        return raster;
+    // A margin of two pixels on every side for the smoothing
+    const double side = static_cast<double>(largestSide) - 4.0;
+    const double wide = static_cast<double>(ink.width) * scale, high = static_cast<double>(ink.height) * scale;
+    double fit = std::min({1.0, side / wide, side / high});
+    fit = std::min(fit, std::sqrt(static_cast<double>(largestPixels) / (wide * high)));
+    if (!(fit > 0.0))
+        return raster;
+    scale = static_cast<float>(scale * fit);
+
+    const TextStyle& style = block.style;
+    const bool outlined = style.outlineThickness > 0.f && style.outlineColour.a > 0;
+    // NOTE: the ink's bounds come from the glyphs' outlines; their pixels
+    // round outwards and a stroked outline's round joins reach a little
+    // further, so a raster at the bounds' edge may pass them by a few
+    // pixels: it is drawn again a little smaller
+    std::vector<Coverage> pieces;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (int attempt = 0;; ++attempt) {
+        pieces = renderGlyphs(block, scale);
+        if (pieces.empty())
+            return raster;
+        left = pieces.front().left, top = pieces.front().top;
+        right = left + pieces.front().width, bottom = top + pieces.front().height;
+        for (const Coverage& piece : pieces) {
+            left = std::min(left, piece.left), top = std::min(top, piece.top);
+            right = std::max(right, piece.left + piece.width), bottom = std::max(bottom, piece.top + piece.height);
+        }
+        // With a pixel of nothing around the ink, so smoothing at the edges fades out
+        const double across = right - left + 2.0, down = bottom - top + 2.0;
+        const double over = std::max({across / largestSide, down / largestSide, std::sqrt(across * down / largestPixels)});
+        if (over <= 1.0)
+            break;
+        if (attempt == 3)
+            return raster;
+        scale = static_cast<float>(scale / over * 0.98);
     }
-    // A pixel of nothing around the ink, so smoothing at the edges fades out
+    raster.scale = scale;
     left -= 1, top -= 1, right += 1, bottom += 1;
     const auto width = static_cast<std::size_t>(right - left), height = static_cast<std::size_t>(bottom - top);
     std::vector<sf::Uint8> fill(width * height, 0), outline(outlined ? width * height : 0, 0);

@@ -238,7 +238,8 @@ const CheckCase checkCases[] = {
      },
      [](const std::string&) {
          return std::vector<std::string>{
-             "Check: Note: config.json has a member fulscreen that the program does not know; it is ignored.",
+             "Check: Note: config.json has a member fulscreen that the program does not know; it is ignored. Did you "
+             "mean fullscreen? fullscreen stays false.",
              "Check: Note: assets/textures.json has a member comment beside textures that the program ignores.",
              "Check: Note: Sprite title has a property rectw that the program does not know; it is ignored. Did you mean "
              "rectW? rectW stays -1.",
@@ -510,7 +511,7 @@ const CheckCase checkCases[] = {
     {"NamesMisspelt",
      [](const std::string& folder) {
          writeText(fs::path(folder) / "assets/show.json", R"({"song": "snog", "entries": [
-             {"sprite": "title"}, {"sprite": "ov1"}, {"sprite": "ov2"}, {"sprite": "ov3"}, {"sprite": "ov4"},
+             {"sprite": "title"}, {"sprite": "ov1"}, {"sprite": "ov2", "secnods": 3}, {"sprite": "ov3"}, {"sprite": "ov4"},
              {"sprite": "ov1O"}, {"sprite": "end"}]})");
          edit(folder, "sprites.json", [](json& d) {
              d["sprites"]["ov3"]["texture"] = "blu";
@@ -531,12 +532,14 @@ const CheckCase checkCases[] = {
                     "Check: Problem: The show needs sprite ov1O for entry 6 (0:35 to 0:42), and assets/sprites.json gives "
                     "none (did you mean ov1?).",
                     "Check: Problem: The show needs song snog to play from the start, and assets/music.json gives none (did "
-                    "you mean song?)."} +
+                    "you mean song?).",
+                    "Check: Note: assets/show.json at /entries/2 has a member secnods that the program does not know; it is "
+                    "ignored. Did you mean seconds? Its slot is the show's secondsPerEntry."} +
                 std::vector<std::string>(10, "Check: Note: Texture *") +
                 std::vector<std::string>{
                     "Check: Note: Song song has a property loopto that the program does not know; it is ignored. Did you "
                     "mean loopTo? loopTo stays 0.",
-                    "Check: Note: Song song is never played: the show plays snog only.", "Check: 3 problems, 12 notes."};
+                    "Check: Note: Song song is never played: the show plays snog only.", "Check: 3 problems, 13 notes."};
      },
      1},
     // What a show file asks that cannot be meant: each note says what happens instead

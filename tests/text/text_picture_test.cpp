@@ -174,6 +174,35 @@ TEST_F(TextPictures, ALargerScaleDrawsTheLettersAnewAsSharp)
     EXPECT_GT(limited.scale, 1.f);
 }
 
+// The ink's bounds come from the outlines; the pixels, and a thick outline's
+// round joins, reach past them: the raster stays within the limit anyway
+TEST_F(TextPictures, ARasterStaysWithinTheTexturesLimitWithAThickOutline)
+{
+    const struct {
+        const char* text;
+        float size;
+        float outline;
+        float x; // the block's centre on the canvas: where the pens' fractions fall
+        float scale;
+        unsigned int side;
+    } cases[] = {
+        {"<[\xdf\x8ctSud\xf0\x9f\x91\xa9\xa9", 96.f, 21.f, 1100.f, 3.3f, 512}, // found by the text fuzzer
+        {"W\nW", 80.f, 30.f, 960.f, 8.f, 256},
+        {"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", 80.f, 12.f, 960.f, 20.f, 1024},
+    };
+    for (const auto& c : cases) {
+        TextStyle style;
+        style.size = c.size;
+        style.outlineThickness = c.outline;
+        style.position.x = c.x;
+        const TextRaster raster = Text::rasterize(Text::layout(font, c.text, style, "de-AT"), c.scale, c.side);
+        ASSERT_FALSE(raster.pixels.empty()) << c.text;
+        EXPECT_LE(raster.width, c.side) << c.text;
+        EXPECT_LE(raster.height, c.side) << c.text;
+        EXPECT_EQ(raster.pixels.size(), std::size_t(raster.width) * raster.height * 4) << c.text;
+    }
+}
+
 TEST_F(TextPictures, OpacityMotionAndAlphaAreASpritesOwn)
 {
     TextPicture picture(block("HIT", sf::Color(255, 255, 255)));
