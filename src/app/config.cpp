@@ -103,6 +103,8 @@ void loadConfig()
             for (const Setting& setting : settings)
                 if (meant == setting.name && setting.field)
                     meantsDefault = *setting.field ? "true" : "false";
+                else if (meant == setting.name && setting.text)
+                    meantsDefault = setting.text->empty() ? "the system's" : *setting.text;
             Problems::report(Messages::unknownSetting(member.key(), meant, meantsDefault));
         }
     for (const Setting& setting : settings)
