@@ -1,5 +1,6 @@
 #include "program/play.h"
 #include "base/files.h"
+#include "base/language.h"
 #include "author/check.h"
 #include "author/export.h"
 #include "cli/options.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
     introFolder = options.folder;
+    Language::fromCommandLine = options.language;
 #if ORVALEN_EXPORT_APART
     // The video writer reads the show file itself: each of its lines is said once
     if (options.mode == Mode::Export)

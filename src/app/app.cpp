@@ -3,7 +3,9 @@
 #include "app/canvas.h"
 #include "app/config.h"
 #include "app/platform.h"
+#include "base/language.h"
 #include "base/messages.h"
+#include "base/system.h"
 #include "scenes/screen_fade.h"
 #include "scenes/show.h"
 #include "scenes/show_file.h"
@@ -60,6 +62,8 @@ void resetProgram()
     SpriteManager::reset();
     TextureManager::reset();
     Canvas::reset();
+    // The command line's language stays: it is the program's, not the intro's
+    Language::wanted = {"en"};
     showFileRead = false;
     running = true;
     sceneResult = SceneContinue;
@@ -111,6 +115,12 @@ bool startIntro(Showing how, const std::function<bool()>& openPicture)
         Config::reset();
         loadConfig();
     }
+    // The language of the texts: the command line's, the settings' (not a
+    // game's: its settings are its own), the system's, then English
+    Language::wanted = Language::wishes(Language::fromCommandLine, how == Showing::Game ? "" : Config::language,
+                                        Platform::userLanguage());
+    // NOTE: a video cannot be skipped: it shows no hint that it can
+    IntroSlideshow::showsSkipHint = how != Showing::Video;
     // NOTE: the one place that decides how pictures are loaded. An author's
     // show file may have hundreds: each is decoded ahead of its turn and let
     // go after it, so that a long show costs what a short one does. A
@@ -175,6 +185,8 @@ void drawFrame(sf::RenderTarget& target)
     if (sceneRanThisFrame)
         IntroSlideshow::draw(target);
     ScreenFade::draw(target);
+    if (sceneRanThisFrame)
+        IntroSlideshow::drawSkipHint(target);
     if (seekWait == SeekWait::FirstFrame)
         seekWait = SeekWait::Sound;
 }

@@ -1,5 +1,7 @@
 #include "app/canvas.h"
 
+#include "scenes/show.h"
+
 #include <SFML/Graphics/Sprite.hpp>
 
 #include <cstdint>
@@ -92,7 +94,9 @@ bool drawnDirectly(sf::Vector2u window)
 sf::RenderTarget& begin(sf::RenderTarget& window)
 {
     const sf::Vector2u size = window.getSize();
-    if (!drawnDirectly(size) && haveOffscreen())
+    // NOTE: words are drawn at the window's own pixel scale, to stay sharp in
+    // a large window: a show with words draws there directly
+    if (!drawnDirectly(size) && !Show::drawsWords(Show::current) && haveOffscreen())
         return *offscreen;
     // At the canvas's size this is the default view, as the window was made
     // with; at any other size it scales the drawing

@@ -8,7 +8,9 @@
 // draws fewer pixels than the whole canvas would. A larger window (or one
 // larger on one side) gets the picture drawn offscreen at the canvas's size
 // first, then smoothly scaled into the window, which costs less there than
-// drawing every layer at the window's size.
+// drawing every layer at the window's size; but a show with words is drawn
+// on such a window directly, so that its words are drawn at the window's
+// own pixel scale, never scaled up.
 
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>

@@ -12,13 +12,19 @@
 
 namespace Config {
 
+const char* const defaultTitle = "Orvalen 2017 - 2024";
+
 bool fullscreen = false;
 bool vsync = true;
+std::string language;
+std::string title = defaultTitle;
 
 void reset()
 {
     fullscreen = false;
     vsync = true;
+    language.clear();
+    title = defaultTitle;
 }
 
 } // namespace Config
@@ -31,12 +37,15 @@ namespace {
 // the field each sets; show_fps is accepted and without effect
 struct Setting {
     const char* name;
-    bool* field; // null: read, then ignored
+    bool* field;        // null: read, then ignored
+    std::string* text;  // a setting that is a string sets this instead
 };
-const std::array<Setting, 3> settings = {{
-    {"fullscreen", &Config::fullscreen},
-    {"vsync", &Config::vsync},
-    {"show_fps", nullptr},
+const std::array<Setting, 5> settings = {{
+    {"fullscreen", &Config::fullscreen, nullptr},
+    {"vsync", &Config::vsync, nullptr},
+    {"show_fps", nullptr, nullptr},
+    {"language", nullptr, &Config::language},
+    {"title", nullptr, &Config::title},
 }};
 
 // Where an editor finds the file's schema; the program ignores it, rightly
@@ -50,14 +59,20 @@ bool isSetting(const std::string& name)
     return name == schemaMember;
 }
 
-// Sets the field from a boolean member; any other value keeps the default
+// Sets the field from a member of its type; any other value keeps the default
 void readSetting(const nlohmann::json& document, const Setting& setting)
 {
     if (!document.contains(setting.name))
         return;
     const nlohmann::json& value = document.at(setting.name);
+    if (setting.text) {
+        if (!value.is_string())
+            return Problems::report(Messages::invalidSetting(setting.name, "a string", value.type_name()));
+        *setting.text = value.get<std::string>();
+        return;
+    }
     if (!value.is_boolean())
-        return Problems::report(Messages::invalidSetting(setting.name, value.type_name()));
+        return Problems::report(Messages::invalidSetting(setting.name, "true or false", value.type_name()));
     if (setting.field)
         *setting.field = value.get<bool>();
 }
@@ -88,6 +103,8 @@ void loadConfig()
             for (const Setting& setting : settings)
                 if (meant == setting.name && setting.field)
                     meantsDefault = *setting.field ? "true" : "false";
+                else if (meant == setting.name && setting.text)
+                    meantsDefault = setting.text->empty() ? "the system's" : *setting.text;
             Problems::report(Messages::unknownSetting(member.key(), meant, meantsDefault));
         }
     for (const Setting& setting : settings)

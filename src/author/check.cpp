@@ -13,6 +13,9 @@
 #include "scenes/intro_slideshow.h"
 #include "scenes/show.h"
 #include "scenes/show_file.h"
+#include "text/coverage.h"
+#include "text/font.h"
+#include "text/layout.h"
 
 #include <SFML/Audio/InputSoundFile.hpp>
 #include <SFML/System/Err.hpp>
@@ -541,6 +544,130 @@ void checkShowEntries(Findings& findings)
     }
 }
 
+// One text of the show as the check reads it: an entry's words, or the skip hint
+struct CheckedText {
+    const ShowText* text;
+    std::string name;   // "Entry 3 ("Credits") of assets/show.json", "The skip hint of assets/show.json"
+    Problem fontWhere;  // where its font is named
+    Problem where;      // where its words are
+    TextStyle style;
+};
+
+std::vector<CheckedText> showTexts()
+{
+    const ShowRecord& show = Show::current;
+    std::vector<CheckedText> texts;
+    for (std::size_t i = 0; i < show.entries.size(); ++i) {
+        const ShowEntry& entry = show.entries[i];
+        if (!entry.text || entry.inFile == 0)
+            continue;
+        Problem fontWhere = inShowFile(i, "font");
+        if (entry.text->font.empty()) {
+            fontWhere = Problem();
+            fontWhere.file = showFile;
+            fontWhere.property = "font";
+            fontWhere.pointer = "/font";
+        }
+        texts.push_back({&*entry.text,
+                         "Entry " + std::to_string(entry.inFile) + " (" + Show::entryName(show, i) + ") of " + showFile,
+                         fontWhere, inShowFile(i, "text"), entry.text->style});
+    }
+    if (show.skipHint) {
+        Problem where;
+        where.file = showFile;
+        where.property = "skipHint";
+        where.pointer = "/skipHint";
+        Problem fontWhere = where;
+        fontWhere.property = "font";
+        fontWhere.pointer = "/font";
+        texts.push_back({&*show.skipHint, std::string("The skip hint of ") + showFile, fontWhere, where, show.skipHint->style});
+    }
+    return texts;
+}
+
+// " in de", for a text of one language among others; nothing for a plain one
+std::string inLanguage(const std::string& language)
+{
+    return language.empty() ? std::string() : " in " + printable(language);
+}
+
+// Every text of the show file in each of its languages: its font can be
+// read, has a glyph for each of its characters, the words are there and
+// stay on the canvas; and each text has every language some other text has
+void checkTexts(Findings& findings)
+{
+    const ShowRecord& show = Show::current;
+    if (!show.fromFile)
+        return;
+    const std::vector<CheckedText> texts = showTexts();
+    std::map<std::string, std::shared_ptr<const Font>> fonts; // each font file once, null when it cannot be read
+    std::set<std::string> languages;
+    for (const CheckedText& checked : texts)
+        for (const auto& [language, words] : checked.text->byLanguage)
+            if (!language.empty())
+                languages.insert(language);
+    const sf::FloatRect canvas(0.f, 0.f, 1920.f, 1080.f);
+    for (const CheckedText& checked : texts) {
+        const std::string& file = !checked.text->font.empty() ? checked.text->font : show.font;
+        std::shared_ptr<const Font> font;
+        if (file.empty()) {
+            font = Fonts::shipped();
+        } else if (fonts.count(file)) {
+            font = fonts.at(file);
+        } else {
+            const FontOpening opened = Fonts::open(file);
+            font = fonts[file] = opened.font;
+            if (!font) {
+                const Problem why = Messages::unloadableFont(file, opened.trouble, opened.libraryText, Fonts::largestFile);
+                findings.problem(Show, checked.name + " names font " + printable(file) + ", which cannot be used (" + why.why +
+                                           "): its words are drawn in the program's own font.",
+                                 checked.fontWhere);
+            }
+        }
+        if (!font)
+            font = Fonts::shipped();
+        std::set<std::string> has;
+        for (const auto& [language, words] : checked.text->byLanguage) {
+            has.insert(language);
+            if (words.find_first_not_of(" \t\r\n") == std::string::npos) {
+                findings.note(Show, checked.name + " has an empty text" + inLanguage(language) + ": nothing is drawn.",
+                              checked.where);
+                continue;
+            }
+            if (!font)
+                continue;
+            const std::vector<char32_t> missing = Text::missingCharacters(*font, words);
+            if (!missing.empty()) {
+                std::string named;
+                for (std::size_t c = 0; c < missing.size(); ++c)
+                    named += (c == 0 ? "" : ", ") + printable(Text::utf8(missing[c])) + " (" + Text::characterName(missing[c]) + ")";
+                const std::string fontName = font == Fonts::shipped() ? std::string("the program's own font, ") + Fonts::shippedName + ","
+                                                                        : "font " + printable(font->file());
+                findings.problem(Show, checked.name + ": " + fontName + " has no glyph for " + named +
+                                           inLanguage(language) + "; each shows as a box.",
+                                 checked.where);
+            }
+            const sf::FloatRect ink = Text::inkBounds(Text::layout(font, words, checked.style, language));
+            const bool inside = ink.left >= canvas.left && ink.top >= canvas.top &&
+                                ink.left + ink.width <= canvas.width && ink.top + ink.height <= canvas.height;
+            if (ink.width > 0 && !inside)
+                findings.note(Show, checked.name + " runs off the canvas" + inLanguage(language) + ": what lies outside is not seen.",
+                              checked.where);
+        }
+        // A plain string is the same in every language
+        if (has.count("") == 0) {
+            std::string lacking;
+            for (const std::string& language : languages)
+                if (has.count(language) == 0)
+                    lacking += (lacking.empty() ? "" : ", ") + printable(language);
+            if (!lacking.empty())
+                findings.note(Show, checked.name + " has no text in " + lacking + ", which other texts have: where one of those is chosen, it shows in "
+                                        "another language it has.",
+                              checked.where);
+        }
+    }
+}
+
 void checkSprites(Findings& findings)
 {
     for (const std::string& key : sortedKeys(SpriteManager::spriteStore))
@@ -714,6 +841,7 @@ int runCheck(const CheckOptions& options)
     checkTextures(findings);
     checkShowKeys(records, findings);
     checkShowEntries(findings);
+    checkTexts(findings);
     checkSprites(findings);
     checkSongs(songFiles, records, findings);
     for (const Catalogue* catalogue : {&textures, &sprites, &music}) {

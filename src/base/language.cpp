@@ -4,6 +4,9 @@
 
 namespace Language {
 
+std::string fromCommandLine;
+std::vector<std::string> wanted = {"en"};
+
 namespace {
 
 // A tag as compared: lower case, hyphens only

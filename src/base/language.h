@@ -8,6 +8,11 @@
 
 namespace Language {
 
+// The wishes the intro in hand is shown by, in the order they count; set as
+// it starts (app/app.cpp), from the command line, the settings and the system
+extern std::string fromCommandLine;   // --lang; empty: none given
+extern std::vector<std::string> wanted; // what wishes() made of them; "en" alone before a start
+
 // The wishes in the order they count: the command line's, the settings', the
 // system's, then "en"; empty ones are left out
 std::vector<std::string> wishes(const std::string& commandLine, const std::string& settings, const std::string& system);

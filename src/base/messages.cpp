@@ -54,10 +54,10 @@ Problem notJson(const char* who, const std::string& file, const std::string& par
     return problem;
 }
 
-Problem invalidSetting(const std::string& member, const char* typeName)
+Problem invalidSetting(const std::string& member, const char* wanted, const char* typeName)
 {
     Problem problem = make(Finding::InvalidProperty, std::string(configFile) + ": Invalid " + member +
-                                                         " property: must be true or false, not " + typeName + ".");
+                                                         " property: must be " + wanted + ", not " + typeName + ".");
     problem.file = configFile;
     problem.property = member;
     problem.pointer = "/" + member;

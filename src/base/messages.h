@@ -33,7 +33,7 @@ namespace Messages {
 // The settings file
 Problem configMissing();                                                      // "Config.json missing."
 Problem notJson(const char* who, const std::string& file, const std::string& parserText); // who + ": Error while parsing JSON.", then the parser's text
-Problem invalidSetting(const std::string& member, const char* typeName);     // "config.json: Invalid vsync property: must be true or false, not string."
+Problem invalidSetting(const std::string& member, const char* wanted, const char* typeName); // "config.json: Invalid vsync property: must be true or false, not string."
 Problem configNotAnObject();                                                  // quiet
 Problem unknownSetting(const std::string& member, const std::string& meant, const std::string& meantsDefault);                            // quiet note
 

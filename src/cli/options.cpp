@@ -47,6 +47,27 @@ std::string checkEvery(const std::string& text)
     return "";
 }
 
+// A language code as BCP 47 writes it: letters and digits in parts of one
+// to eight, joined by hyphens (an underscore counts as one)
+std::string checkLanguage(const std::string& text)
+{
+    std::size_t part = 0;
+    bool fine = !text.empty();
+    for (const char c : text) {
+        if (c == '-' || c == '_') {
+            fine = fine && part > 0;
+            part = 0;
+        } else if (std::isalnum(static_cast<unsigned char>(c))) {
+            fine = fine && ++part <= 8;
+        } else {
+            fine = false;
+        }
+    }
+    if (!fine || part == 0)
+        return "must be a language code such as en, de or pt-BR, not " + text;
+    return "";
+}
+
 std::string checkPng(const std::string& text)
 {
     std::string lower = text;
@@ -333,6 +354,13 @@ void declareModeOptions(CLI::App& app, Given& given, Options& options)
                        "Example: orvalen-intro --check --format json")
             ->type_name("FORMAT")->option_text("text|json")
             ->check(CLI::IsMember({"text", "json"}));
+    app.add_option("--lang", options.language,
+                   "The language the intro's texts are shown in, with\n"
+                   "every mode. Without it: config.json's language,\n"
+                   "else the system's, else en, else a text's first.\n"
+                   "Example: orvalen-intro --lang de --frame 3 --output de.png")
+        ->type_name("CODE")->option_text("CODE")
+        ->check(CLI::Validator(checkLanguage, ""));
     app.add_option("FOLDER", options.folder,
                    "The intro's folder, the one that holds config.json\n"
                    "and assets/ (default: the folder the program runs\n"

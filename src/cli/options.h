@@ -22,6 +22,7 @@ struct Options {
     bool json = false;      // --check --format json: the findings as JSON on standard output
     std::string folder;     // the intro's folder; empty for the working folder
     bool watch = false;     // the show reads its files anew whenever they change
+    std::string language;   // --lang: the language texts are shown in; empty: the settings', else the system's
 };
 
 // A moment or a length of the show as the command line writes it: seconds

@@ -20,7 +20,11 @@
 
 namespace {
 
-const char* const windowTitle = "Orvalen 2017 - 2024";
+// The settings' title, written in UTF-8 as every file of the intro is
+sf::String windowTitle()
+{
+    return sf::String::fromUtf8(Config::title.begin(), Config::title.end());
+}
 
 // Full screen at 1920 by 1080 where the display has that mode, else at the
 // desktop's own; a window of 1920 by 1080, or the largest 16:9 size that
@@ -30,10 +34,10 @@ void openWindow(sf::RenderWindow& window)
     const sf::VideoMode desktop = sf::VideoMode::getDesktopMode();
     if (Config::fullscreen) {
         const sf::VideoMode mode = Canvas::fullscreenMode(sf::VideoMode::getFullscreenModes(), desktop);
-        window.create(mode, windowTitle, sf::Style::Fullscreen, sf::ContextSettings());
+        window.create(mode, windowTitle(), sf::Style::Fullscreen, sf::ContextSettings());
     } else {
         const sf::Vector2u size = Canvas::windowedSize(sf::Vector2u(desktop.width, desktop.height));
-        window.create(sf::VideoMode(size.x, size.y, 32), windowTitle, sf::Style::Default, sf::ContextSettings());
+        window.create(sf::VideoMode(size.x, size.y, 32), windowTitle(), sf::Style::Default, sf::ContextSettings());
         // NOTE: the media library centres a new window using the screen's
         // width for both coordinates, which pushes it down and off the screen
         window.setPosition(sf::Vector2i((static_cast<int>(desktop.width) - static_cast<int>(size.x)) / 2,
@@ -118,6 +122,7 @@ int runApp(double fromSeconds, bool watch)
         // played on meanwhile, and so does the show
         if (!changed.empty() && Reload::reloadAt(IntroSlideshow::clock, changed)) {
             window.setVerticalSyncEnabled(Config::vsync);
+            window.setTitle(windowTitle());
             FileWatch::watch(Reload::introFiles());
         }
     }

@@ -1,7 +1,9 @@
 #include "scenes/intro_slideshow.h"
 
 #include "scenes/screen_fade.h"
+#include "base/language.h"
 #include "base/messages.h"
+#include "text/font.h"
 #include "assets/music_manager.h"
 #include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
@@ -14,6 +16,9 @@ namespace IntroSlideshow {
 ShowRecord show;
 bool firstCall = true;
 std::vector<sf::Sprite*> slides;
+std::vector<std::unique_ptr<TextPicture>> texts;
+std::unique_ptr<TextPicture> skipHint;
+bool showsSkipHint = true;
 std::vector<float> alphas;
 std::int32_t current = 0;
 double clock = 0;
@@ -35,6 +40,16 @@ namespace {
 // The last entry that draws each picture; the overlay's never ends
 std::unordered_map<const sf::Texture*, std::size_t> lastUse;
 bool aheadPlanned = false; // the pictures to come are being decoded ahead
+bool composedAtPixels = false; // `finished` holds the target's own pixels, not the canvas's: the show draws words
+
+// The skip hint's look: small, light, with a dark rim that keeps it legible
+// over a bright picture, its block's bottom right corner this far in from
+// the canvas's
+const float hintSize = 30.f;
+const sf::Color hintColour(255, 255, 255, 210);
+const sf::Color hintRim(0, 0, 0, 160);
+const float hintRimThickness = 1.5f;
+const sf::Vector2f hintMargin(36.f, 28.f);
 
 const std::size_t usedToTheEnd = static_cast<std::size_t>(-1);
 
@@ -77,6 +92,55 @@ void playEntrySound(std::size_t i, double into)
     const std::string& key = show.entries[i].soundKey;
     if (!key.empty())
         MusicManager::playSound(key, sf::seconds(static_cast<float>(into)));
+}
+
+// The font of a text: its own file, else the show's, else the program's own.
+// NOTE: a font that cannot be read has been said by the store; the words
+// still show, in the program's own font
+std::shared_ptr<const Font> fontOf(const ShowText& text)
+{
+    const std::string& file = !text.font.empty() ? text.font : show.font;
+    if (!file.empty())
+        if (std::shared_ptr<const Font> font = Fonts::load(file))
+            return font;
+    return Fonts::shipped();
+}
+
+// Words laid out in the language the wishes choose; null without a font
+std::unique_ptr<TextPicture> wordsOf(const ShowText& text, const TextStyle& style)
+{
+    std::shared_ptr<const Font> font = fontOf(text);
+    if (!font)
+        return nullptr;
+    const auto [language, words] = Show::wordsFor(text, Language::wanted);
+    return std::make_unique<TextPicture>(Text::layout(std::move(font), words, style, language));
+}
+
+// The hint laid out once to be measured, then again with its block's
+// bottom right corner at the margin
+std::unique_ptr<TextPicture> hintOf(const ShowText& text)
+{
+    TextStyle style;
+    style.size = hintSize;
+    style.colour = hintColour;
+    style.outlineColour = hintRim;
+    style.outlineThickness = hintRimThickness;
+    style.align = TextAlign::Right;
+    std::unique_ptr<TextPicture> hint = wordsOf(text, style);
+    if (!hint)
+        return nullptr;
+    const sf::FloatRect box = hint->block().box;
+    style.position = sf::Vector2f(1920.f - hintMargin.x - box.width / 2.f, 1080.f - hintMargin.y - box.height / 2.f);
+    return wordsOf(text, style);
+}
+
+void layOutWords()
+{
+    texts.clear();
+    for (const ShowEntry& entry : show.entries)
+        texts.push_back(entry.text ? wordsOf(*entry.text, entry.text->style) : nullptr);
+    skipHint = show.skipHint ? hintOf(*show.skipHint) : nullptr;
+    composedAtPixels = Show::drawsWords(show);
 }
 
 // NOTE: a missing sprite is said once for each entry that names it, in
@@ -127,6 +191,7 @@ void setUp()
     songKey = show.songKey;
     playSong(sf::Time::Zero);
     lookUpSlides();
+    layOutWords();
     alphas.assign(slides.size(), 0.f);
     current = 0;
     active = true;
@@ -235,10 +300,11 @@ SceneResult progress(float dt)
 // Gives entry i its colour; true when it changes pixels if drawn
 bool colourEntry(std::size_t i, float opacity)
 {
-    if (!slides[i])
+    if (!slides[i] && !texts[i])
         return false;
     const auto a = static_cast<sf::Uint8>(static_cast<int>(opacity * 255.f));
-    slides[i]->setColor(sf::Color(255, 255, 255, a));
+    if (slides[i])
+        slides[i]->setColor(sf::Color(255, 255, 255, a));
     return a > 0;
 }
 
@@ -247,32 +313,53 @@ bool stands(const Placement& placement)
     return placement.scale == 1.f && placement.x == 0.f && placement.y == 0.f;
 }
 
-// Draws entry i as it looks: filtered smoothly when the view scales it or it
-// moves, with its picture's own filtering kept for every other drawing.
+// Entry i's motion at this look: scaled about the centre of its sprite (of
+// its words when it draws words alone), on top of its fit, then moved. Its
+// words move with its sprite, as one
+sf::Transform motionOf(std::size_t i, const EntryLook& look)
+{
+    sf::Transform motion;
+    if (stands(look.placement))
+        return motion;
+    const sf::FloatRect bounds = slides[i] ? slides[i]->getGlobalBounds() : texts[i]->block().box;
+    const sf::Vector2f centre(bounds.left + bounds.width / 2.f, bounds.top + bounds.height / 2.f);
+    motion.translate(centre.x + look.placement.x, centre.y + look.placement.y)
+        .scale(look.placement.scale, look.placement.scale)
+        .translate(-centre.x, -centre.y);
+    return motion;
+}
+
+// Draws entry i as it looks, its words over its sprite: the sprite filtered
+// smoothly when the view scales it or it moves, with its picture's own
+// filtering kept for every other drawing; the words drawn at the target's
+// own pixel scale. True when it drew anything.
 // NOTE: the store owns every texture as a changeable object; sprites only
 // hold them read-only
-void drawEntry(sf::RenderTarget& target, std::size_t i, const EntryLook& look, bool scaled)
+bool drawEntry(sf::RenderTarget& target, std::size_t i, const EntryLook& look, bool scaled)
 {
-    sf::Sprite& sprite = *slides[i];
-    sf::RenderStates states = sf::RenderStates::Default;
+    const sf::RenderStates states(motionOf(i, look));
     const bool moves = !stands(look.placement);
-    if (moves) {
-        // Scaled about its own centre, on top of its fit, then moved
-        const sf::FloatRect bounds = sprite.getGlobalBounds();
-        const sf::Vector2f centre(bounds.left + bounds.width / 2.f, bounds.top + bounds.height / 2.f);
-        states.transform.translate(centre.x + look.placement.x, centre.y + look.placement.y)
-            .scale(look.placement.scale, look.placement.scale)
-            .translate(-centre.x, -centre.y);
+    bool drew = false;
+    if (pictureReady(i, timeIntoSlot(i))) {
+        sf::Sprite& sprite = *slides[i];
+        auto* picture = const_cast<sf::Texture*>(sprite.getTexture());
+        const bool smooth = picture->isSmooth();
+        const bool smoothed = (scaled || moves) && !smooth;
+        if (smoothed)
+            picture->setSmooth(true);
+        target.draw(sprite, states);
+        if (smoothed)
+            picture->setSmooth(false);
+        drew = true;
     }
-    auto* picture = const_cast<sf::Texture*>(sprite.getTexture());
-    const bool smooth = picture->isSmooth();
-    const bool smoothed = (scaled || moves) && !smooth;
-    if (smoothed)
-        picture->setSmooth(true);
-    target.draw(sprite, states);
-    if (smoothed)
-        picture->setSmooth(false);
+    if (texts[i]) {
+        texts[i]->draw(target, look.opacity, states.transform);
+        drew = true;
+    }
+    return drew;
 }
+
+bool scales(const sf::RenderTarget& target);
 
 // How many entries, from the first, are settled now: every one before it
 // will look no different again
@@ -290,10 +377,18 @@ std::int32_t settledCount()
 // NOTE: a settled entry never changes again, so only the entries settled
 // since the last call are drawn on top of what is there; the whole picture
 // is redrawn only when it is new or the view has changed.
+// NOTE: with words to show, the picture has the target's own pixels rather
+// than the canvas's, so that settled words stay as sharp as the ones drawn
+// each frame
 bool composeFinished(const sf::RenderTarget& target, std::int32_t settledUpTo)
 {
     const sf::View& view = target.getView();
-    const sf::Vector2u size(static_cast<unsigned>(view.getSize().x), static_cast<unsigned>(view.getSize().y));
+    const sf::IntRect area = target.getViewport(view);
+    const sf::Vector2u size = composedAtPixels
+                                  ? sf::Vector2u(static_cast<unsigned>(area.width), static_cast<unsigned>(area.height))
+                                  : sf::Vector2u(static_cast<unsigned>(view.getSize().x), static_cast<unsigned>(view.getSize().y));
+    if (size.x == 0 || size.y == 0)
+        return false;
     if (composingUnavailable)
         return false;
     if (!finished || finished->getSize() != size) {
@@ -325,14 +420,12 @@ bool composeFinished(const sf::RenderTarget& target, std::int32_t settledUpTo)
         finishedCount = 0;
         finishedShowsAny = false;
     }
-    const bool scaled = false;
+    const bool scaled = scales(*finished);
     for (std::int32_t i = finishedCount; i < settledUpTo; ++i) {
         const auto entry = static_cast<std::size_t>(i);
         const EntryLook look = lookOf(entry);
-        if (colourEntry(entry, look.opacity) && pictureReady(entry, timeIntoSlot(entry))) {
-            drawEntry(*finished, entry, look, scaled);
+        if (colourEntry(entry, look.opacity) && drawEntry(*finished, entry, look, scaled))
             finishedShowsAny = true;
-        }
     }
     finished->display();
     releaseSettled(finishedCount, settledUpTo);
@@ -378,7 +471,7 @@ void draw(sf::RenderTarget& target)
     for (std::size_t i = 0; i < slides.size(); ++i) {
         const EntryLook look = lookOf(i);
         const bool visible = colourEntry(i, look.opacity);
-        if (visible && static_cast<std::int32_t>(i) >= first && pictureReady(i, timeIntoSlot(i)))
+        if (visible && static_cast<std::int32_t>(i) >= first)
             drawEntry(target, i, look, scaled);
     }
     // The next entry's picture goes up while this one shows, once decoded
@@ -406,6 +499,8 @@ void reset()
     begins.clear();
     songKey.clear();
     slides.clear();
+    texts.clear();
+    skipHint.reset();
     alphas.clear();
     current = 0;
     clock = 0;
@@ -417,7 +512,16 @@ void reset()
     composingUnavailable = false;
     lastUse.clear();
     aheadPlanned = false;
+    composedAtPixels = false;
     decodesAhead = true;
+}
+
+void drawSkipHint(sf::RenderTarget& target)
+{
+    if (!skipHint || !showsSkipHint || firstCall || !active || clock < show.skipHintAfter ||
+        !Show::skippableAt(show, clock))
+        return;
+    skipHint->draw(target);
 }
 
 void playSong(sf::Time from)

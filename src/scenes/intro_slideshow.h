@@ -5,6 +5,7 @@
 // are cut as the show says, moving where it says.
 
 #include "scenes/show.h"
+#include "text/text_picture.h"
 
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
@@ -40,6 +41,7 @@ extern std::string songKey;                 // played, looping, from the first f
 
 extern bool firstCall;                  // the next call sets the scene up
 extern std::vector<sf::Sprite*> slides; // catalogue sprites in showing order; null where the catalogue lacks the key or the entry draws words alone
+extern std::vector<std::unique_ptr<TextPicture>> texts; // each entry's words in the chosen language, laid out; null where it has none
 extern std::vector<float> alphas;       // how far each entry has come in, 0 to 1: each frame of its slot adds dt over its fade-in
 extern std::int32_t current;            // the entry whose slot runs
 extern double clock;                    // seconds from the first frame, as the scene has stepped them
@@ -53,6 +55,14 @@ extern std::unique_ptr<sf::RenderTexture> finished;
 extern std::int32_t finishedCount;      // how many entries, from the first, `finished` stands for
 extern bool finishedShowsAny;           // some entry of those stays in sight; else `finished` is the bare background and is not drawn
 extern bool composingUnavailable;       // `finished` could not be made: every entry is drawn directly
+
+// The show's skip hint in the chosen language, small in the bottom right
+// corner; null when the show has none. Drawn by drawSkipHint over the
+// whole frame, fade included, from the show's skipHintAfter seconds on
+// while skipping works
+extern std::unique_ptr<TextPicture> skipHint;
+extern bool showsSkipHint;              // the way the intro is shown can be skipped (not a video); set by its start
+void drawSkipHint(sf::RenderTarget& target); // The hint, when it shows now
 
 void reset(); // Puts the scene back as it was at start: the next call sets it up
 

@@ -1,6 +1,7 @@
 #include "scenes/show.h"
 
 #include "base/files.h"
+#include "base/language.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,6 +263,22 @@ std::string orderText(const ShowRecord& show)
     if (line != "  ")
         text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
     return text + "  " + clockTime(length(show)) + " the show ends\n";
+}
+
+bool drawsWords(const ShowRecord& show)
+{
+    return show.skipHint || std::any_of(show.entries.begin(), show.entries.end(),
+                                        [](const ShowEntry& entry) { return entry.text.has_value(); });
+}
+
+std::pair<std::string, std::string> wordsFor(const ShowText& text, const std::vector<std::string>& wishes)
+{
+    if (text.byLanguage.empty())
+        return {};
+    std::vector<std::string> languages;
+    for (const auto& [language, words] : text.byLanguage)
+        languages.push_back(language);
+    return text.byLanguage[Language::choose(languages, wishes)];
 }
 
 std::string entryName(const ShowRecord& show, std::size_t entry)

@@ -129,6 +129,10 @@ std::string pacingText(const ShowRecord& show); // "one sprite key every 7 secon
 bool onlyFadesIn(const ShowRecord& show);       // Every entry only fades in over its slot and stays, as the built-in show's do
 std::string orderText(const ShowRecord& show);  // The entries with the time each begins, five a line (one a line with its course when some entry does more), and the end, for --help
 std::string entryName(const ShowRecord& show, std::size_t entry); // "ov1", or the text's first words in quotes for words alone
+bool drawsWords(const ShowRecord& show);        // Some entry has a text, or the show has a skip hint
+// Which of the text's languages the wishes choose (Language::choose): its
+// language and its words; both empty for a text of none
+std::pair<std::string, std::string> wordsFor(const ShowText& text, const std::vector<std::string>& wishes);
 std::string secondsText(float seconds);         // "7", "2", "0.5"
 std::string clockTime(double seconds);          // "1:45": minutes and whole seconds
 std::string momentText(double seconds);         // "1:45", "0:03.5", "2:20.25": minutes and seconds, to a hundredth where there is one

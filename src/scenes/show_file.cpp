@@ -19,7 +19,9 @@ bool showFileRead = false;
 
 namespace {
 
-using nlohmann::json;
+// Ordered: a text's languages keep the order its author wrote them in, the
+// first of them being the one shown when no wish finds another
+using json = nlohmann::ordered_json;
 
 // A number of seconds that fits a float: more than 0, or 0 as well when `zero` may be
 bool readSeconds(const json& value, bool zero, float& out)

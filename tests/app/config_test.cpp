@@ -13,6 +13,8 @@ struct ConfigCase {
     std::vector<std::string> lines;
     bool fullscreen;
     bool vsync;
+    std::string language = "";                 // none: the system's
+    std::string title = "Orvalen 2017 - 2024";
 };
 
 // Rows read by name in the test list
@@ -39,6 +41,12 @@ const ConfigCase configCases[] = {
      false, true},
     {"bad vsync after good fullscreen", R"({"fullscreen": true, "vsync": {"on": false}})",
      {"config.json: Invalid vsync property*"}, true, true},
+    {"language and title", R"({"language": "de-AT", "title": "Mein Intro – Ω"})", {}, false, true, "de-AT",
+     "Mein Intro – Ω"},
+    {"language and title not strings keep their defaults", R"({"title": 5, "language": ["de"], "vsync": false})",
+     {"config.json: Invalid language property: must be a string, not array.",
+      "config.json: Invalid title property: must be a string, not number."},
+     false, false},
 };
 
 class ConfigFile : public ::testing::TestWithParam<ConfigCase> {
@@ -58,6 +66,8 @@ TEST_P(ConfigFile, GivesSettingsAndLines)
     expectLines(errors.lines(), c.lines);
     EXPECT_EQ(Config::fullscreen, c.fullscreen);
     EXPECT_EQ(Config::vsync, c.vsync);
+    EXPECT_EQ(Config::language, c.language);
+    EXPECT_EQ(Config::title, c.title);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigFile, ::testing::ValuesIn(configCases),

@@ -34,6 +34,12 @@ Options exportOf(std::string output, double from = 0, double to = -1, int fps = 
     return result;
 }
 
+Options inLanguage(Options options, std::string language)
+{
+    options.language = std::move(language);
+    return options;
+}
+
 // What each accepted command line asks for; usage errors are run against
 // the program as built (tests/e2e/command_line_test.cpp)
 TEST(Options, EachAcceptedCommandLineGivesItsModeAndValues)
@@ -59,6 +65,11 @@ TEST(Options, EachAcceptedCommandLineGivesItsModeAndValues)
          exportOf("out/A.WEBM", 14, 35.5, 60, 1280, 720)},
         {"export from a moment to the end at the smallest size", {"--from", "7", "--export", "a.mp4", "--size", "256x144"},
          exportOf("a.mp4", 7, -1, 30, 256, 144)},
+        {"a language for the show", {"--lang", "de"}, inLanguage(options(Mode::Show), "de")},
+        {"a language with a region, for a frame", {"--frame", "3", "--lang", "pt_BR", "--output", "a.png"},
+         inLanguage(options(Mode::Frame, 3, "a.png"), "pt_BR")},
+        {"a language for the check", {"--check", "--lang=zh-Hant-TW"}, inLanguage(options(Mode::Check), "zh-Hant-TW")},
+        {"a language for an export", {"--lang", "ja", "--export", "a.mp4"}, inLanguage(exportOf("a.mp4"), "ja")},
     };
     for (const Accepted& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +88,7 @@ TEST(Options, EachAcceptedCommandLineGivesItsModeAndValues)
         EXPECT_EQ(parsed.fps, c.expected.fps);
         EXPECT_EQ(parsed.width, c.expected.width);
         EXPECT_EQ(parsed.height, c.expected.height);
+        EXPECT_EQ(parsed.language, c.expected.language);
     }
 }
 

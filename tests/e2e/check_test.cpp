@@ -231,7 +231,7 @@ const CheckCase checkCases[] = {
      [](const std::string& folder) {
          // A schema named for an editor is no unknown name
          writeText(fs::path(folder) / "config.json",
-                   R"({"$schema": "../schemas/config.schema.json", "fullscreen": false, "fulscreen": true})");
+                   R"({"$schema": "../schemas/config.schema.json", "fullscreen": false, "fulscreen": true, "titel": "Mine"})");
          edit(folder, "textures.json", [](json& d) { d["comment"] = "made by hand"; });
          edit(folder, "music.json", [](json& d) { d["$schema"] = "../schemas/music.schema.json"; });
          edit(folder, "sprites.json", [](json& d) { d["sprites"]["title"]["rectw"] = 5; });
@@ -240,10 +240,12 @@ const CheckCase checkCases[] = {
          return std::vector<std::string>{
              "Check: Note: config.json has a member fulscreen that the program does not know; it is ignored. Did you "
              "mean fullscreen? fullscreen stays false.",
+             "Check: Note: config.json has a member titel that the program does not know; it is ignored. Did you "
+             "mean title? title stays Orvalen 2017 - 2024.",
              "Check: Note: assets/textures.json has a member comment beside textures that the program ignores.",
              "Check: Note: Sprite title has a property rectw that the program does not know; it is ignored. Did you mean "
              "rectW? rectW stays -1.",
-             "Check: 0 problems, 3 notes."};
+             "Check: 0 problems, 4 notes."};
      },
      0},
     {"ConfigMissingIsANote",

@@ -67,6 +67,10 @@ const UsageError usageErrors[] = {
     {"CheckAndFrame", {"--check", "--frame", "1", "--output", "a.png"}, "excludes"},
     {"FrameAndSheet", {"--frame", "1", "--output", "a.png", "--contact-sheet", "s.png"}, "excludes"},
     {"FromAndSheet", {"--from", "1", "--contact-sheet", "s.png"}, "excludes"},
+    {"LangWithoutCode", {"--lang"}, "--lang"},
+    {"LangNotACode", {"--lang", "de DE"}, "must be a language code such as en, de or pt-BR, not de DE"},
+    {"LangEmptyPart", {"--lang", "de--AT"}, "must be a language code such as en, de or pt-BR, not de--AT"},
+    {"LangPartTooLong", {"--lang", "deutschland"}, "must be a language code such as en, de or pt-BR, not deutschland"},
     {"ExportUnknownExtension", {"--export", "intro.avi"}, "must be a file name ending in .mp4 or .webm, not intro.avi"},
     {"ExportOnlyAnExtension", {"--export", ".mp4"}, "must be a file name ending in .mp4 or .webm, not .mp4"},
     {"ExportSizeNot16By9", {"--export", "a.mp4", "--size", "1280x1024"}, "must be 16:9 like the canvas, not 1280x1024"},
@@ -147,7 +151,8 @@ TEST_F(CommandLine, HelpListsEveryOptionWithAnExampleAndTheShowOrder)
         {"--every TIME", "--every "}, {"--from TIME", "--from "},
         {"--strict", "--strict"},    {"--format text|json", "--format json"},
         {"--export FILE", "--export "}, {"--to TIME", "--to "},
-        {"--fps 30|60", "--fps 60"}, {"--size WxH", "--size 1280x720"}};
+        {"--fps 30|60", "--fps 60"}, {"--size WxH", "--size 1280x720"},
+        {"--lang CODE", "--lang "}};
     for (const auto& [option, used] : options) {
         SCOPED_TRACE(option);
         const std::vector<std::string> block = helpOf(help, option);

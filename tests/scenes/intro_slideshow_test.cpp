@@ -389,3 +389,66 @@ TEST_F(Slideshow, PlaysTheSongOnceOnTheFirstCall)
 }
 
 } // namespace
+
+namespace {
+
+// Words stay sharp once settled: a show with words composes its finished
+// entries at the target's own pixels, so the words in that picture are
+// drawn at the target's scale; a show without words composes at the
+// canvas's size, as it always has
+TEST(SlideshowWords, SettledWordsAreDrawnAtTheTargetsPixelScale)
+{
+    struct Case {
+        const char* name;
+        bool words;
+        sf::Vector2u composed; // the finished picture's size
+    };
+    const Case cases[] = {{"a show with words", true, {960, 540}}, {"a show of pictures", false, {1920, 1080}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetProgramState();
+        TempDir dir;
+        sf::Image picture;
+        picture.create(64, 32, sf::Color::Green);
+        ASSERT_TRUE(picture.saveToFile(dir.path("logo.png")));
+        CaptureErrors quiet;
+        ASSERT_TRUE(TextureManager::loadEntries(json{{"textures", {{"logo", {{"file", dir.path("logo.png")}}}}}}));
+        ASSERT_TRUE(SpriteManager::loadEntries(json{{"sprites", {{"logo", {{"texture", "logo"}}}}}}));
+        ShowEntry first, second;
+        first.spriteKey = second.spriteKey = "logo";
+        first.seconds = second.seconds = 1.f;
+        first.fadeIn = second.fadeIn = 0.f;
+        if (c.words) {
+            first.text.emplace();
+            first.text->byLanguage = {{"", "Settled"}};
+            second.text = first.text;
+            second.text->byLanguage = {{"", "Under way"}};
+        }
+        Show::current.entries = {first, second};
+        Show::current.songKey.clear();
+
+        // The canvas at half its size: half a pixel per canvas pixel
+        sf::RenderTexture target;
+        ASSERT_TRUE(target.create(960, 540));
+        target.setView(sf::View(sf::FloatRect(0.f, 0.f, 1920.f, 1080.f)));
+        for (float dt : {0.5f, 0.75f}) {
+            IntroSlideshow::advance(dt);
+            target.clear();
+            IntroSlideshow::draw(target);
+        }
+        ASSERT_EQ(IntroSlideshow::finishedCount, 1) << "the first entry is settled and composed";
+        ASSERT_TRUE(IntroSlideshow::finished);
+        EXPECT_EQ(IntroSlideshow::finished->getSize(), c.composed);
+        if (c.words) {
+            for (std::size_t i = 0; i < 2; ++i) {
+                ASSERT_TRUE(IntroSlideshow::texts[i]) << "entry " << i;
+                EXPECT_EQ(IntroSlideshow::texts[i]->scale(), 0.5f) << "entry " << i;
+            }
+        } else {
+            EXPECT_FALSE(IntroSlideshow::texts[0]);
+        }
+    }
+    resetProgramState();
+}
+
+} // namespace
