@@ -2,6 +2,7 @@
 #include "base/files.h"
 #include "author/check.h"
 #include "author/export.h"
+#include "author/init.h"
 #include "cli/options.h"
 #include "app/platform.h"
 #include "app/stop_signals.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     Options options;
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
+    // A new intro is laid out, not read
+    if (options.mode == Mode::Init)
+        return initIntro({options.folder, options.pictures, options.song});
     introFolder = options.folder;
 #if ORVALEN_EXPORT_APART
     // The video writer reads the show file itself: each of its lines is said once

@@ -5,8 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-enum class Mode { Show, Check, Frame, ContactSheet, From, Export };
+enum class Mode { Show, Check, Frame, ContactSheet, From, Export, Init };
 
 // What the command line asks for
 struct Options {
@@ -22,6 +23,8 @@ struct Options {
     bool json = false;      // --check --format json: the findings as JSON on standard output
     std::string folder;     // the intro's folder; empty for the working folder
     bool watch = false;     // the show reads its files anew whenever they change
+    std::vector<std::string> pictures; // --init: the pictures, and folders of pictures, to lay an intro out from
+    std::string song;       // --init --song: the song to copy in; empty for none
 };
 
 // A moment or a length of the show as the command line writes it: seconds
