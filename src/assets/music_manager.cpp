@@ -1,6 +1,7 @@
 #include "assets/music_manager.h"
 
 #include "assets/catalogue.h"
+#include "assets/song_reader.h"
 #include "assets/wav_reader.h"
 #include "base/messages.h"
 
@@ -40,6 +41,8 @@ const PropertyList<Song, 3> entryProperties({{
 // library registers its own readers at the first open, after this one, and
 // asks them in order, so a WAV song is never scanned by its FLAC reader
 [[maybe_unused]] const bool wavReaderFirst = (WavReader::registerFirst(), true);
+// Then the songs the audio library cannot read itself, also before its FLAC reader
+[[maybe_unused]] const bool songReaderNext = (SongReader::registerFirst(), true);
 
 void addEntry(const std::string& key, const nlohmann::json& entry)
 {
@@ -61,9 +64,19 @@ void reportMissingSong(const std::string& key)
     Problems::report(Messages::missingKey(format.manager, format.what, key));
 }
 
+// The song reader's reason, when it was the one that could not read the file
 void reportUnloadableSong(const std::string& file)
 {
-    Problems::report(Messages::unloadableSong(file));
+    Problems::report(Messages::unloadableSong(file, SongReader::lastRefusal));
+}
+
+// Opens a song's file in any of the audio library's file objects, with no
+// reason left from an earlier file
+template <typename SoundFile>
+bool openSongFile(SoundFile& sound, const std::string& path)
+{
+    SongReader::lastRefusal.clear();
+    return !isSpecialFile(path) && sound.openFromFile(path);
 }
 
 // Makes the player when an audio device can be opened; asks only once
@@ -173,7 +186,7 @@ void play(const std::string& key, bool loop, sf::Time from)
     // NOTE: the audio library would stream a directory forever, and block on
     // a FIFO; neither is opened
     const std::string path = inIntro(song.file);
-    if (isSpecialFile(path) || !player->openFromFile(path)) {
+    if (!openSongFile(*player, path)) {
         player->stop(); // a failed open leaves the player silent, whatever played before
         return reportUnloadableSong(song.file);
     }
@@ -197,7 +210,7 @@ bool openFile(const std::string& key, sf::InputSoundFile& file)
     }
     const std::string& named = found->second.file;
     const std::string path = inIntro(named);
-    if (isSpecialFile(path) || !file.openFromFile(path)) {
+    if (!openSongFile(file, path)) {
         reportUnloadableSong(named);
         return false;
     }
@@ -329,7 +342,7 @@ void playSound(const std::string& key, sf::Time from)
     const Song& song = found->second;
     const std::string path = inIntro(song.file);
     auto sound = std::make_unique<sf::Music>();
-    if (isSpecialFile(path) || !sound->openFromFile(path))
+    if (!openSongFile(*sound, path))
         return reportUnloadableSong(song.file);
     if (from >= sound->getDuration())
         return;

@@ -147,7 +147,8 @@ TEST_F(CommandLine, HelpListsEveryOptionWithAnExampleAndTheShowOrder)
         {"--every TIME", "--every "}, {"--from TIME", "--from "},
         {"--strict", "--strict"},    {"--format text|json", "--format json"},
         {"--export FILE", "--export "}, {"--to TIME", "--to "},
-        {"--fps 30|60", "--fps 60"}, {"--size WxH", "--size 1280x720"}};
+        {"--fps 30|60", "--fps 60"}, {"--size WxH", "--size 1280x720"},
+        {"--init FOLDER", "--init "}, {"--song FILE", "--song "}};
     for (const auto& [option, used] : options) {
         SCOPED_TRACE(option);
         const std::vector<std::string> block = helpOf(help, option);

@@ -1,0 +1,46 @@
+#pragma once
+// The songs the audio library cannot read itself (MP3, AAC and M4A, Opus)
+// are decoded by a module of their own, which links FFmpeg's libraries: it
+// is loaded the first time such a song is opened, so a show of OGG, WAV or
+// FLAC songs maps nothing of FFmpeg. This is the whole of what passes
+// between the program and the module, in plain C, so that either can be
+// built apart from the other.
+
+#include <cstdint>
+
+extern "C" {
+
+// The file, read through the audio library's stream
+struct OrvalenSongInput {
+    void* stream;
+    std::int64_t (*read)(void* stream, void* data, std::int64_t size); // bytes read; -1 on failure
+    std::int64_t (*seek)(void* stream, std::int64_t position);         // the position reached; -1 on failure
+    std::int64_t (*size)(void* stream);                                // the file's length in bytes; -1 when unknown
+};
+
+// What a song holds once opened
+struct OrvalenSongFormat {
+    unsigned int channels;  // 1 or 2: more are mixed down to two
+    unsigned int rate;      // frames a second
+    std::uint64_t frames;   // its exact length, in frames (a sample of every channel)
+};
+
+struct OrvalenSongModule {
+    int version; // orvalenSongModuleVersion of the module's build
+    // Opens the song; null, with FFmpeg's reason in `why`, when it cannot be read
+    void* (*open)(const OrvalenSongInput* input, OrvalenSongFormat* format, char* why, std::uint64_t whySize);
+    // To the frame, exactly: the next read begins with it
+    void (*seek)(void* song, std::uint64_t frame);
+    // Up to `frames` frames of interleaved 16-bit samples; fewer only at the song's end
+    std::uint64_t (*read)(void* song, std::int16_t* samples, std::uint64_t frames);
+    void (*close)(void* song);
+};
+
+// The module's one exported name
+const OrvalenSongModule* orvalen_song_module();
+typedef const OrvalenSongModule* (*OrvalenSongModuleEntry)();
+
+} // extern "C"
+
+const int orvalenSongModuleVersion = 1;
+const char* const orvalenSongModuleEntryName = "orvalen_song_module";
