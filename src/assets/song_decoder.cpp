@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -305,7 +306,175 @@ void closeSong(void* opaque)
 
 const OrvalenSongModule module = {orvalenSongModuleVersion, openSong, seekSong, readSong, closeSong};
 
+// One open clip: its pictures decoded in order, the one on screen and the
+// one after it, which says when the first ends
+struct Clip {
+    std::string path;
+    AVFormatContext* container = nullptr;
+    AVCodecContext* decoder = nullptr;
+    SwsContext* scaler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* shown = nullptr;   // the picture given last; empty before the first
+    AVFrame* next = nullptr;    // the picture after it; empty at the end
+    int stream = -1;
+    int width = 0, height = 0;
+    double timeBase = 0;        // seconds per tick of the stream's clock
+    std::int64_t start = 0;     // the tick of its first picture
+    bool written = false;       // `shown` has been written out since it was decoded
+    bool drained = false;
+
+    ~Clip() { close(); }
+    void close()
+    {
+        av_frame_free(&shown);
+        av_frame_free(&next);
+        av_packet_free(&packet);
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        avcodec_free_context(&decoder);
+        avformat_close_input(&container);
+    }
+};
+
+// Seconds of a decoded picture from the clip's start
+double secondsOf(const Clip& clip, const AVFrame* frame)
+{
+    const std::int64_t tick = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : clip.start;
+    return static_cast<double>(tick - clip.start) * clip.timeBase;
+}
+
+// The next picture into `frame`; false at the clip's end
+bool decodePicture(Clip& clip, AVFrame* frame)
+{
+    while (!clip.drained) {
+        const int received = avcodec_receive_frame(clip.decoder, frame);
+        if (received == 0)
+            return true;
+        if (received != AVERROR(EAGAIN))
+            break;
+        if (av_read_frame(clip.container, clip.packet) < 0) {
+            avcodec_send_packet(clip.decoder, nullptr);
+            continue;
+        }
+        if (clip.packet->stream_index == clip.stream)
+            avcodec_send_packet(clip.decoder, clip.packet);
+        av_packet_unref(clip.packet);
+    }
+    clip.drained = true;
+    return false;
+}
+
+// Opens the clip from its start, its first picture decoded; empty, or FFmpeg's reason
+std::string openClipStreams(Clip& clip)
+{
+    clip.close();
+    clip.drained = false;
+    clip.written = false;
+    if (int error = avformat_open_input(&clip.container, clip.path.c_str(), nullptr, nullptr); error < 0)
+        return reason(error);
+    if (int error = avformat_find_stream_info(clip.container, nullptr); error < 0)
+        return reason(error);
+    const AVCodec* codec = nullptr;
+    clip.stream = av_find_best_stream(clip.container, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (clip.stream < 0)
+        return clip.stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its pictures" : "it holds no video";
+    for (unsigned int i = 0; i < clip.container->nb_streams; ++i)
+        if (static_cast<int>(i) != clip.stream)
+            clip.container->streams[i]->discard = AVDISCARD_ALL;
+    const AVStream* stream = clip.container->streams[clip.stream];
+    clip.timeBase = av_q2d(stream->time_base);
+    clip.start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    clip.decoder = avcodec_alloc_context3(codec);
+    clip.packet = av_packet_alloc();
+    clip.shown = av_frame_alloc();
+    clip.next = av_frame_alloc();
+    if (!clip.decoder || !clip.packet || !clip.shown || !clip.next)
+        return "out of memory";
+    avcodec_parameters_to_context(clip.decoder, stream->codecpar);
+    clip.decoder->thread_count = 2;
+    if (int error = avcodec_open2(clip.decoder, codec, nullptr); error < 0)
+        return reason(error);
+    clip.width = clip.decoder->width;
+    clip.height = clip.decoder->height;
+    if (clip.width <= 0 || clip.height <= 0)
+        return "its pictures have no size";
+    if (!decodePicture(clip, clip.shown))
+        return "not one of its pictures can be decoded";
+    if (!decodePicture(clip, clip.next))
+        av_frame_unref(clip.next);
+    return "";
+}
+
+void* openClip(const char* path, OrvalenClipFormat* format, char* why, std::uint64_t whySize)
+{
+    auto clip = std::make_unique<Clip>();
+    clip->path = path;
+    std::string refusal = openClipStreams(*clip);
+    if (refusal.empty()) {
+        const AVStream* stream = clip->container->streams[clip->stream];
+        double seconds = 0;
+        if (stream->duration != AV_NOPTS_VALUE)
+            seconds = static_cast<double>(stream->duration) * clip->timeBase;
+        else if (clip->container->duration != AV_NOPTS_VALUE)
+            seconds = static_cast<double>(clip->container->duration) / AV_TIME_BASE;
+        format->width = static_cast<unsigned int>(clip->width);
+        format->height = static_cast<unsigned int>(clip->height);
+        format->seconds = seconds;
+        return clip.release();
+    }
+    if (why && whySize > 0) {
+        std::strncpy(why, refusal.c_str(), whySize - 1);
+        why[whySize - 1] = '\0';
+    }
+    return nullptr;
+}
+
+int clipPictureAt(void* opaque, double seconds, std::uint8_t* rgba)
+{
+    Clip& clip = *static_cast<Clip*>(opaque);
+    // NOTE: an earlier moment opens the clip afresh and decodes on: the
+    // pictures of a clip depend on those before them
+    if (clip.container && seconds < secondsOf(clip, clip.shown) && !openClipStreams(clip).empty())
+        return -1;
+    if (!clip.container)
+        return -1;
+    while (clip.next->data[0] && secondsOf(clip, clip.next) <= seconds) {
+        std::swap(clip.shown, clip.next);
+        av_frame_unref(clip.next);
+        clip.written = false;
+        if (!decodePicture(clip, clip.next))
+            av_frame_unref(clip.next);
+    }
+    if (clip.written)
+        return 0;
+    const AVFrame* frame = clip.shown;
+    if (frame->width != clip.width || frame->height != clip.height)
+        return -1; // a clip whose pictures change size is held where it was
+    clip.scaler = sws_getCachedContext(clip.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       clip.width, clip.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!clip.scaler)
+        return -1;
+    std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
+    int strides[4] = {clip.width * 4, 0, 0, 0};
+    sws_scale(clip.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    clip.written = true;
+    return 1;
+}
+
+void closeClip(void* opaque)
+{
+    delete static_cast<Clip*>(opaque);
+}
+
+const OrvalenClipModule clipModule = {orvalenSongModuleVersion, openClip, clipPictureAt, closeClip};
+
 } // namespace
+
+extern "C" ORVALEN_SONG_MODULE_API const OrvalenClipModule* orvalen_clip_module()
+{
+    av_log_set_level(AV_LOG_QUIET);
+    return &clipModule;
+}
 
 extern "C" ORVALEN_SONG_MODULE_API const OrvalenSongModule* orvalen_song_module()
 {

@@ -36,11 +36,35 @@ struct OrvalenSongModule {
     void (*close)(void* song);
 };
 
-// The module's one exported name
+// What a clip holds once opened
+struct OrvalenClipFormat {
+    unsigned int width;  // pixels of its pictures
+    unsigned int height;
+    double seconds;      // from its first picture to the end of its last
+};
+
+// Clips (a texture's MP4, WebM, MOV or MKV) are decoded by the same module
+struct OrvalenClipModule {
+    int version; // orvalenSongModuleVersion of the module's build
+    // Opens the clip's file; null, with FFmpeg's reason in `why`, when it
+    // cannot be read or holds no pictures
+    void* (*open)(const char* path, OrvalenClipFormat* format, char* why, std::uint64_t whySize);
+    // Writes the RGBA picture shown `seconds` after the clip's start (its
+    // last after its end) into `rgba`, width * height * 4 bytes: 1 when it
+    // wrote one, 0 when the picture is the one it gave last, -1 when none
+    // can be had
+    int (*pictureAt)(void* clip, double seconds, std::uint8_t* rgba);
+    void (*close)(void* clip);
+};
+
+// The module's exported names
 const OrvalenSongModule* orvalen_song_module();
 typedef const OrvalenSongModule* (*OrvalenSongModuleEntry)();
+const OrvalenClipModule* orvalen_clip_module();
+typedef const OrvalenClipModule* (*OrvalenClipModuleEntry)();
 
 } // extern "C"
 
 const int orvalenSongModuleVersion = 1;
 const char* const orvalenSongModuleEntryName = "orvalen_song_module";
+const char* const orvalenClipModuleEntryName = "orvalen_clip_module";

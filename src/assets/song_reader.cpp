@@ -21,7 +21,8 @@ std::string SongReader::lastRefusal;
 
 namespace {
 
-const OrvalenSongModule* module = nullptr; // null until loaded, and when it cannot be
+void* moduleFile = nullptr;                 // the module loaded; null until then, and when it cannot be
+const OrvalenSongModule* module = nullptr; // its songs' table
 std::once_flag moduleLooked;                // it is looked for once
 
 // Where the module is: beside the program or the library that holds this
@@ -44,6 +45,7 @@ void findModule()
         auto entry = reinterpret_cast<OrvalenSongModuleEntry>(Platform::moduleFunction(loaded, orvalenSongModuleEntryName));
         const OrvalenSongModule* found = entry ? entry() : nullptr;
         if (found && found->version == orvalenSongModuleVersion) {
+            moduleFile = loaded;
             module = found;
             return;
         }
@@ -137,4 +139,15 @@ void SongReader::registerFirst()
 bool SongReader::moduleLoaded()
 {
     return module != nullptr;
+}
+
+void* SongReader::moduleFunction(const char* name)
+{
+    std::call_once(moduleLooked, findModule);
+    return Platform::moduleFunction(moduleFile, name);
+}
+
+const char* SongReader::moduleName()
+{
+    return ORVALEN_SONG_MODULE_NAME;
 }

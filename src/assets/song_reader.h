@@ -28,6 +28,8 @@ public:
     // Read on the thread that opens songs, right after the open
     static std::string lastRefusal;
     static bool moduleLoaded(); // The song module has been loaded into the process
+    static void* moduleFunction(const char* name); // A function of the module, loading it if need be (clips are decoded by it too); null without it
+    static const char* moduleName();               // Its file's name, for the line that says it is missing
 
 private:
     void* song = nullptr;              // the module's open song

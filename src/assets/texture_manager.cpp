@@ -1,6 +1,7 @@
 #include "assets/texture_manager.h"
 
 #include "assets/animated_picture.h"
+#include "assets/clip_picture.h"
 #include "assets/catalogue.h"
 #include "base/messages.h"
 #include "assets/texture_prefetch.h"
@@ -35,7 +36,7 @@ struct Record {
     std::weak_ptr<sf::Texture> texture;
     sf::Vector2u size;                    // the picture's own size, as shown
     sf::Vector2u loaded;                  // what its texture holds, or will: `size`, or less when scaled down
-    std::unique_ptr<AnimatedPicture> frames; // an animated picture's, while the texture holds it
+    std::unique_ptr<MovingPicture> frames; // an animated picture's or a clip's, while the texture holds it
     // Loaded on demand: its file, and whether it holds its picture now
     bool onDemand = false;
     std::string file;
@@ -211,6 +212,36 @@ bool addDecodedOnly(const std::string& key, const std::string& file, bool repeat
     return true;
 }
 
+// A clip plays in its texture; it is opened now, and its first picture
+// shown, so that a clip that cannot be played says so at the start
+bool addClip(const std::string& key, const std::string& file, bool repeated)
+{
+    std::string why;
+    std::unique_ptr<ClipPicture> clip = ClipPicture::open(file, why);
+    if (!clip) {
+        reportUnloadable(file, why);
+        return false;
+    }
+    const sf::Vector2u size = clip->size();
+    if (!uploads) {
+        pictureSizes.emplace(key, size);
+        if (repeated)
+            repeatedPictures.insert(key);
+        return true;
+    }
+    auto texture = std::make_shared<sf::Texture>();
+    if (!clip->showAt(*texture, 0)) {
+        reportUnloadable(file, "FFmpeg cannot play it: its first picture cannot be had");
+        return false;
+    }
+    ++decodedCount;
+    texture->setRepeated(repeated);
+    Record& record = recordFor(texture, size, size);
+    record.frames = std::move(clip);
+    textureStore.emplace(key, std::move(texture));
+    return true;
+}
+
 void addEntry(const std::string& key, const nlohmann::json& entry)
 {
     TextureEntry wanted;
@@ -323,6 +354,8 @@ bool add(const std::string& key, const std::string& file, bool repeated)
         reportUnloadable(file);
         return false;
     }
+    if (ClipPicture::isClipFile(file))
+        return addClip(key, file, repeated);
     // NOTE: an image larger than the GPU takes, or larger than any picture
     // may be, is refused from its header by decodeImage, wherever it is
     // decoded, before gigabytes of pixels are decoded only to be thrown away
