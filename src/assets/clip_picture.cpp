@@ -43,6 +43,7 @@ std::unique_ptr<ClipPicture> ClipPicture::open(const std::string& path, std::str
     picture->clip = clip;
     picture->pictureSize = sf::Vector2u(format.width, format.height);
     picture->seconds = format.seconds;
+    picture->sound = format.hasSound != 0;
     return picture;
 }
 

@@ -5,7 +5,7 @@
 // libraries, which is loaded only when a texture names a clip.
 // NOTE: decoded on the thread that draws, as each moment asks, on from the
 // picture before; an earlier moment decodes again from the clip's start.
-// The clip's own sound is not played.
+// Its own sound is played as a song is (assets/song_reader.h), from its file.
 
 #include "assets/moving_picture.h"
 
@@ -27,6 +27,7 @@ public:
     sf::Vector2u size() const override;
     double length() const override;
     bool showAt(sf::Texture& texture, double secondsIntoSlot) override; // The picture of that moment, the last one held after the end
+    bool hasSound() const { return sound; } // It holds sound, which plays over the song from the start of its slot
 
 private:
     ClipPicture() = default;
@@ -34,5 +35,6 @@ private:
     void* clip = nullptr;               // the module's open clip
     sf::Vector2u pictureSize;
     double seconds = 0;
+    bool sound = false;
     std::vector<std::uint8_t> rgba;     // the picture being put into the texture
 };

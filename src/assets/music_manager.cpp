@@ -326,6 +326,32 @@ void SoundTrack::mixInto(std::uint64_t first, std::size_t count, float fade, flo
     }
 }
 
+namespace {
+
+// Plays a file once over the song, as if it had begun `from` ago; `named`
+// is the file as its line names it
+void playOnce(const std::string& path, const std::string& named, float volume, sf::Time from)
+{
+    // The sounds that are over go first
+    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
+                                [](const std::unique_ptr<sf::Music>& sound) {
+                                    return sound->getStatus() == sf::SoundSource::Stopped;
+                                }),
+                 sounds.end());
+    auto sound = std::make_unique<sf::Music>();
+    if (!openSongFile(*sound, path))
+        return reportUnloadableSong(named);
+    if (from >= sound->getDuration())
+        return;
+    sound->setVolume(volume);
+    if (from > sf::Time::Zero)
+        sound->setPlayingOffset(onAWholeFrame(from, sound->getSampleRate(), sound->getChannelCount()));
+    sound->play();
+    sounds.push_back(std::move(sound));
+}
+
+} // namespace
+
 void playSound(const std::string& key, sf::Time from)
 {
     const auto found = songs.find(key);
@@ -333,24 +359,31 @@ void playSound(const std::string& key, sf::Time from)
         return reportMissingSong(key);
     if (silent || !makePlayer())
         return;
-    // The sounds that are over go first
-    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
-                                [](const std::unique_ptr<sf::Music>& sound) {
-                                    return sound->getStatus() == sf::SoundSource::Stopped;
-                                }),
-                 sounds.end());
-    const Song& song = found->second;
-    const std::string path = inIntro(song.file);
-    auto sound = std::make_unique<sf::Music>();
-    if (!openSongFile(*sound, path))
-        return reportUnloadableSong(song.file);
-    if (from >= sound->getDuration())
+    playOnce(inIntro(found->second.file), found->second.file, static_cast<float>(found->second.volume), from);
+}
+
+void playClipSound(const std::string& path, sf::Time from)
+{
+    if (silent || !makePlayer())
         return;
-    sound->setVolume(static_cast<float>(song.volume));
-    if (from > sf::Time::Zero)
-        sound->setPlayingOffset(onAWholeFrame(from, sound->getSampleRate(), sound->getChannelCount()));
-    sound->play();
-    sounds.push_back(std::move(sound));
+    playOnce(path, path, 100.f, from);
+}
+
+bool readClipSound(const std::string& path, SoundTrack& track)
+{
+    track = SoundTrack();
+    sf::InputSoundFile file;
+    if (!openSongFile(file, path)) {
+        reportUnloadableSong(path);
+        return false;
+    }
+    track.channels = file.getChannelCount();
+    track.rate = file.getSampleRate();
+    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
+    track.samples.resize(static_cast<std::size_t>(file.read(track.samples.data(), track.samples.size())));
+    track.frames = track.samples.size() / std::max(1u, track.channels);
+    track.gain = 1.f;
+    return true;
 }
 
 } // namespace MusicManager

@@ -321,6 +321,7 @@ struct Clip {
     double timeBase = 0;        // seconds per tick of the stream's clock
     std::int64_t start = 0;     // the tick of its first picture
     bool written = false;       // `shown` has been written out since it was decoded
+    bool hasSound = false;      // it holds sound besides its pictures
     bool drained = false;
 
     ~Clip() { close(); }
@@ -378,6 +379,7 @@ std::string openClipStreams(Clip& clip)
     clip.stream = av_find_best_stream(clip.container, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (clip.stream < 0)
         return clip.stream == AVERROR_DECODER_NOT_FOUND ? "no decoder for its pictures" : "it holds no video";
+    clip.hasSound = av_find_best_stream(clip.container, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
     for (unsigned int i = 0; i < clip.container->nb_streams; ++i)
         if (static_cast<int>(i) != clip.stream)
             clip.container->streams[i]->discard = AVDISCARD_ALL;
@@ -420,6 +422,7 @@ void* openClip(const char* path, OrvalenClipFormat* format, char* why, std::uint
         format->width = static_cast<unsigned int>(clip->width);
         format->height = static_cast<unsigned int>(clip->height);
         format->seconds = seconds;
+        format->hasSound = clip->hasSound ? 1 : 0;
         return clip.release();
     }
     if (why && whySize > 0) {

@@ -41,6 +41,7 @@ struct OrvalenClipFormat {
     unsigned int width;  // pixels of its pictures
     unsigned int height;
     double seconds;      // from its first picture to the end of its last
+    int hasSound;        // 1 when it holds sound too
 };
 
 // Clips (a texture's MP4, WebM, MOV or MKV) are decoded by the same module

@@ -37,6 +37,7 @@ struct Record {
     sf::Vector2u size;                    // the picture's own size, as shown
     sf::Vector2u loaded;                  // what its texture holds, or will: `size`, or less when scaled down
     std::unique_ptr<MovingPicture> frames; // an animated picture's or a clip's, while the texture holds it
+    std::string clipSound;                 // a clip's file, when its own sound plays
     // Loaded on demand: its file, and whether it holds its picture now
     bool onDemand = false;
     std::string file;
@@ -126,12 +127,14 @@ const CatalogueFormat format{"TextureManager", "textures", "file", "FILE", "text
 struct TextureEntry {
     std::string file; // the picture, relative to the intro's folder
     bool repeated = false;
+    bool sound = true; // a clip's own sound plays
 };
 
 // Every property a texture entry may have, in the order they are checked
-const PropertyList<TextureEntry, 2> entryProperties({{
+const PropertyList<TextureEntry, 3> entryProperties({{
     {"file", &TextureEntry::file, true},
     {"repeated", &TextureEntry::repeated},
+    {"sound", &TextureEntry::sound},
 }});
 
 // A picture file as the store knows it: its canonical path (links and dots
@@ -214,7 +217,7 @@ bool addDecodedOnly(const std::string& key, const std::string& file, bool repeat
 
 // A clip plays in its texture; it is opened now, and its first picture
 // shown, so that a clip that cannot be played says so at the start
-bool addClip(const std::string& key, const std::string& file, bool repeated)
+bool addClip(const std::string& key, const std::string& file, bool repeated, bool sound)
 {
     std::string why;
     std::unique_ptr<ClipPicture> clip = ClipPicture::open(file, why);
@@ -237,6 +240,8 @@ bool addClip(const std::string& key, const std::string& file, bool repeated)
     ++decodedCount;
     texture->setRepeated(repeated);
     Record& record = recordFor(texture, size, size);
+    if (sound && clip->hasSound())
+        record.clipSound = file;
     record.frames = std::move(clip);
     textureStore.emplace(key, std::move(texture));
     return true;
@@ -248,7 +253,7 @@ void addEntry(const std::string& key, const nlohmann::json& entry)
     notePathTravel(format, key, entry, "file");
     // NOTE: the picture is named by where it is opened, in the intro's folder
     if (readProperties(entryProperties, format, key, entry, wanted))
-        add(key, inIntro(wanted.file), wanted.repeated);
+        add(key, inIntro(wanted.file), wanted.repeated, wanted.sound);
 }
 
 // The file of each entry the pass hands to addEntry, by its position among
@@ -342,7 +347,7 @@ bool loadEntries(const nlohmann::json& document)
     });
 }
 
-bool add(const std::string& key, const std::string& file, bool repeated)
+bool add(const std::string& key, const std::string& file, bool repeated, bool sound)
 {
     picturesNamed.insert(file);
     if (has(key)) {
@@ -355,7 +360,7 @@ bool add(const std::string& key, const std::string& file, bool repeated)
         return false;
     }
     if (ClipPicture::isClipFile(file))
-        return addClip(key, file, repeated);
+        return addClip(key, file, repeated, sound);
     // NOTE: an image larger than the GPU takes, or larger than any picture
     // may be, is refused from its header by decodeImage, wherever it is
     // decoded, before gigabytes of pixels are decoded only to be thrown away
@@ -481,6 +486,12 @@ void animate(const sf::Texture* texture, double secondsIntoSlot)
     Record* record = recordOf(texture);
     if (record && record->frames)
         record->frames->showAt(*record->texture.lock(), secondsIntoSlot);
+}
+
+std::string clipSound(const sf::Texture* texture)
+{
+    const Record* record = recordOf(texture);
+    return record ? record->clipSound : std::string();
 }
 
 bool animated(const sf::Texture* texture)

@@ -10,7 +10,12 @@
 #include <SFML/Graphics/Image.hpp>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -29,11 +34,12 @@ protected:
     void SetUp() override
     {
         fs::create_directories(fs::path(work.root()) / "assets");
-        // One second of red, then one of blue
+        // One second of red, then one of blue, over two seconds of a tone
         std::string out;
         ASSERT_TRUE(runCommand("ffmpeg -v error -y -f lavfi -i color=c=red:s=320x180:d=1:r=30 -f lavfi -i "
-                               "color=c=blue:s=320x180:d=1:r=30 -filter_complex '[0][1]concat=n=2:v=1:a=0' "
-                               "-c:v libx264 -pix_fmt yuv420p " + quoted(work.path("assets/logo.mp4")),
+                               "color=c=blue:s=320x180:d=1:r=30 -f lavfi -i sine=f=440:d=2 "
+                               "-filter_complex '[0][1]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a "
+                               "-c:v libx264 -pix_fmt yuv420p -c:a aac " + quoted(work.path("assets/logo.mp4")),
                                out))
             << out;
         ASSERT_TRUE(writeImage(work.path("assets/black.png"), 4, 4, sf::Color::Black));
@@ -86,12 +92,49 @@ TEST_F(Clips, PlayFromTheStartOfTheirSlotAndHoldTheirLastPicture)
     }
 }
 
-TEST_F(Clips, AnExportCarriesTheirPictures)
+// The level of a video's sound over [from, to) seconds, mono
+double soundLevel(const std::string& video, const std::string& raw, double from, double to)
+{
+    std::string out;
+    if (!runCommand("ffmpeg -v error -y -i " + quoted(video) + " -vn -ac 1 -ar 48000 -f s16le " + quoted(raw), out))
+        return -1;
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t first = static_cast<std::size_t>(from * 48000), last = static_cast<std::size_t>(to * 48000);
+    if (bytes.size() < last * 2)
+        return -1;
+    double sum = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + i * 2, 2);
+        sum += static_cast<double>(sample) * sample;
+    }
+    return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+TEST_F(Clips, AnExportCarriesTheirPicturesAndTheirSoundUnlessTheTextureSaysNot)
 {
     const std::string video = work.path("intro.mp4");
-    start(withoutAudioDevice(), {"--export", video, "--size", "256x144"});
-    const ExitStatus status = program->waitForExit(120);
-    ASSERT_TRUE(status.exited && status.code == 0) << describe(status) << "\n" << joined(program->errorLines());
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound ? "with its sound" : "\"sound\": false");
+        work.write("assets/textures.json",
+                   json({{"textures",
+                          {{"logo", {{"file", "assets/logo.mp4"}, {"sound", sound}}},
+                           {"green", {{"file", "assets/green.png"}}},
+                           {"black", {{"file", "assets/black.png"}, {"repeated", true}}}}}})
+                       .dump());
+        start(withoutAudioDevice(), {"--export", video, "--size", "256x144"});
+        const ExitStatus status = program->waitForExit(120);
+        ASSERT_TRUE(status.exited && status.code == 0) << describe(status) << "\n" << joined(program->errorLines());
+        const std::string raw = work.path("sound.raw");
+        // Silence before the clip's slot and after its sound; the tone from the start of its slot
+        EXPECT_LT(soundLevel(video, raw, 0.2, 0.8), 50);
+        if (sound)
+            EXPECT_GT(soundLevel(video, raw, 1.2, 2.8), 2000);
+        else
+            EXPECT_LT(soundLevel(video, raw, 1.2, 2.8), 50);
+        EXPECT_LT(soundLevel(video, raw, 3.3, 3.9), 50);
+    }
     const struct {
         const char* at;
         sf::Color colour;
@@ -108,6 +151,24 @@ TEST_F(Clips, AnExportCarriesTheirPictures)
         ASSERT_TRUE(picture.loadFromFile(still));
         EXPECT_TRUE(similar(picture.getPixel(128, 72), moment.colour, 16)) << describe(picture.getPixel(128, 72));
     }
+}
+
+TEST_F(Clips, TheirSoundPlaysLiveFromTheStartOfTheirSlot)
+{
+    start(recording());
+    ASSERT_NE(waitForWindow(), 0u);
+    Recording sound;
+    std::size_t onset = 0;
+    EXPECT_TRUE(waitForSound(1.5, sound, onset)) << "recorded " << sound.seconds() << " s";
+    const ExitStatus status = program->waitForExit(30);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+    expectLines(program->ownLines(), {});
+    ASSERT_TRUE(readRecording(soundPath(), sound));
+    onset = onsetFrame(sound, 0, 1000);
+    ASSERT_LT(onset, sound.frames());
+    // NOTE: the recording begins when the audio device opens, for the
+    // clip's sound: when in the show it begins the export's test measures
+    EXPECT_NEAR(toneFrequency(sound, 0, onset, 0.2, 1.5), 440, 440 * 0.04);
 }
 
 TEST_F(Clips, TheCheckSaysWhyAClipCannotBePlayed)
