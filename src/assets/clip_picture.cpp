@@ -6,8 +6,22 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+
+// Pictures decoded ahead of the one shown: a fifth of a second at 30 a second
+const std::size_t picturesAhead = 6;
+
+} // namespace
+
 ClipPicture::~ClipPicture()
 {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (worker.joinable())
+        worker.join();
     if (clip)
         module->close(clip);
 }
@@ -44,7 +58,41 @@ std::unique_ptr<ClipPicture> ClipPicture::open(const std::string& path, std::str
     picture->pictureSize = sf::Vector2u(format.width, format.height);
     picture->seconds = format.seconds;
     picture->sound = format.hasSound != 0;
+    picture->worker = std::thread(&ClipPicture::decodeAhead, picture.get());
     return picture;
+}
+
+void ClipPicture::decodeAhead()
+{
+    const std::size_t bytes = static_cast<std::size_t>(pictureSize.x) * pictureSize.y * 4;
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+        changed.wait(guard, [this] { return stopping || rewindAsked || (!ended && ready.size() < picturesAhead); });
+        if (stopping)
+            return;
+        const bool rewinding = rewindAsked;
+        rewindAsked = false;
+        Picture picture;
+        if (!spare.empty()) {
+            picture.rgba = std::move(spare.back());
+            spare.pop_back();
+        }
+        // The module is the worker's alone: it decodes unlocked
+        guard.unlock();
+        int got = rewinding ? module->rewind(clip) : 1;
+        if (got == 1) {
+            picture.rgba.resize(bytes);
+            got = module->nextPicture(clip, picture.rgba.data(), &picture.seconds);
+        }
+        guard.lock();
+        if (rewindAsked)
+            continue; // what was decoded is of before the rewind
+        if (got == 1)
+            ready.push_back(std::move(picture));
+        else
+            ended = true;
+        changed.notify_all();
+    }
 }
 
 sf::Vector2u ClipPicture::size() const
@@ -61,9 +109,47 @@ bool ClipPicture::showAt(sf::Texture& texture, double secondsIntoSlot)
 {
     if (texture.getSize() != pictureSize && !texture.create(pictureSize.x, pictureSize.y))
         return false;
-    rgba.resize(static_cast<std::size_t>(pictureSize.x) * pictureSize.y * 4);
-    const int written = module->pictureAt(clip, std::max(0.0, secondsIntoSlot), rgba.data());
-    if (written == 1)
-        texture.update(rgba.data());
-    return written >= 0;
+    const double moment = std::max(0.0, secondsIntoSlot);
+    std::unique_lock<std::mutex> guard(lock);
+    if (moment < shownSeconds) {
+        for (Picture& dropped : ready)
+            spare.push_back(std::move(dropped.rgba));
+        ready.clear();
+        ended = false;
+        rewindAsked = true;
+        shownSeconds = -1;
+        changed.notify_all();
+    }
+    // The last picture that begins by then: known once a later one is
+    // decoded, or the clip has ended
+    Picture chosen;
+    bool found = false;
+    for (;;) {
+        while (!ready.empty() && ready.front().seconds <= moment) {
+            if (found)
+                spare.push_back(std::move(chosen.rgba));
+            chosen = std::move(ready.front());
+            ready.pop_front();
+            found = true;
+            changed.notify_all();
+        }
+        if (!ready.empty() || (ended && !rewindAsked))
+            break;
+        changed.wait(guard);
+    }
+    // A clip whose first picture comes a little after its start shows it from the start
+    if (!found && shownSeconds < 0 && !ready.empty()) {
+        chosen = std::move(ready.front());
+        ready.pop_front();
+        found = true;
+        changed.notify_all();
+    }
+    if (!found)
+        return shownSeconds >= 0;
+    shownSeconds = chosen.seconds;
+    guard.unlock();
+    texture.update(chosen.rgba.data());
+    guard.lock();
+    spare.push_back(std::move(chosen.rgba));
+    return true;
 }

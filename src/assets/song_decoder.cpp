@@ -432,6 +432,8 @@ void* openClip(const char* path, OrvalenClipFormat* format, char* why, std::uint
     return nullptr;
 }
 
+bool writePicture(Clip& clip, std::uint8_t* rgba);
+
 int clipPictureAt(void* opaque, double seconds, std::uint8_t* rgba)
 {
     Clip& clip = *static_cast<Clip*>(opaque);
@@ -450,18 +452,47 @@ int clipPictureAt(void* opaque, double seconds, std::uint8_t* rgba)
     }
     if (clip.written)
         return 0;
+    // A clip whose pictures change size is held where it was
+    return writePicture(clip, rgba) ? 1 : -1;
+}
+
+// The picture `shown` into `rgba`
+bool writePicture(Clip& clip, std::uint8_t* rgba)
+{
     const AVFrame* frame = clip.shown;
     if (frame->width != clip.width || frame->height != clip.height)
-        return -1; // a clip whose pictures change size is held where it was
+        return false;
     clip.scaler = sws_getCachedContext(clip.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                                        clip.width, clip.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!clip.scaler)
-        return -1;
+        return false;
     std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
     int strides[4] = {clip.width * 4, 0, 0, 0};
     sws_scale(clip.scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     clip.written = true;
-    return 1;
+    return true;
+}
+
+int clipNextPicture(void* opaque, std::uint8_t* rgba, double* seconds)
+{
+    Clip& clip = *static_cast<Clip*>(opaque);
+    if (!clip.container)
+        return -1;
+    if (clip.written) {
+        if (!clip.next->data[0])
+            return 0;
+        std::swap(clip.shown, clip.next);
+        av_frame_unref(clip.next);
+        if (!decodePicture(clip, clip.next))
+            av_frame_unref(clip.next);
+    }
+    *seconds = secondsOf(clip, clip.shown);
+    return writePicture(clip, rgba) ? 1 : -1;
+}
+
+int clipRewind(void* opaque)
+{
+    return openClipStreams(*static_cast<Clip*>(opaque)).empty() ? 1 : 0;
 }
 
 void closeClip(void* opaque)
@@ -469,7 +500,8 @@ void closeClip(void* opaque)
     delete static_cast<Clip*>(opaque);
 }
 
-const OrvalenClipModule clipModule = {orvalenSongModuleVersion, openClip, clipPictureAt, closeClip};
+const OrvalenClipModule clipModule = {orvalenSongModuleVersion, openClip, clipPictureAt, clipNextPicture, clipRewind,
+                                      closeClip};
 
 } // namespace
 

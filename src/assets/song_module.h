@@ -55,6 +55,11 @@ struct OrvalenClipModule {
     // wrote one, 0 when the picture is the one it gave last, -1 when none
     // can be had
     int (*pictureAt)(void* clip, double seconds, std::uint8_t* rgba);
+    // Writes the clip's next picture into `rgba`, the first after an open or
+    // a rewind, and its moment in `seconds`: 1, or 0 after the last, or -1
+    // when none can be had
+    int (*nextPicture)(void* clip, std::uint8_t* rgba, double* seconds);
+    int (*rewind)(void* clip); // Back to the clip's start: 1, or 0 when it cannot be read again
     void (*close)(void* clip);
 };
 
@@ -66,6 +71,6 @@ typedef const OrvalenClipModule* (*OrvalenClipModuleEntry)();
 
 } // extern "C"
 
-const int orvalenSongModuleVersion = 1;
+const int orvalenSongModuleVersion = 2;
 const char* const orvalenSongModuleEntryName = "orvalen_song_module";
 const char* const orvalenClipModuleEntryName = "orvalen_clip_module";
