@@ -1,10 +1,10 @@
 #pragma once
-// The songs the audio library cannot read itself (MP3, AAC and M4A, Opus)
-// are decoded by a module of their own, which links FFmpeg's libraries: it
-// is loaded the first time such a song is opened, so a show of OGG, WAV or
-// FLAC songs maps nothing of FFmpeg. This is the whole of what passes
-// between the program and the module, in plain C, so that either can be
-// built apart from the other.
+// The songs the audio library cannot read itself (MP3, AAC and M4A, Opus),
+// and clips, are decoded by a module of their own, which links FFmpeg's
+// libraries: it is loaded the first time such a song or a clip is opened, so
+// a show of pictures and OGG, WAV or FLAC songs maps nothing of FFmpeg. This
+// is the whole of what passes between the program and the module, in plain
+// C, so that either can be built apart from the other.
 
 #include <cstdint>
 
