@@ -1,6 +1,7 @@
 #include "author/init.h"
 
 #include "app/canvas.h"
+#include "assets/clip_picture.h"
 #include "base/files.h"
 #include "pictures/decode.h"
 #include "pictures/png_writer.h"
@@ -52,6 +53,10 @@ void notAPicture(const fs::path& file)
     std::cout << "orvalen-intro: leaving out " << printable(file.string())
               << ": not a picture (PNG, JPEG, WebP, HEIC, AVIF, BMP, TGA, GIF, PSD, HDR or PIC)" << std::endl;
 }
+void notAClip(const fs::path& file, const std::string& why)
+{
+    std::cout << "orvalen-intro: leaving out " << printable(file.string()) << ": " << printable(why) << std::endl;
+}
 void notThere(const std::string& what, const std::string& path)
 {
     std::cerr << "orvalen-intro: --init: " << what << " " << printable(path) << " is not there, or is no file"
@@ -86,6 +91,7 @@ struct Found {
     ImageSize size;      // as shown
     fs::path copy;       // in the intro's assets/, relative to the intro's folder
     std::string key;     // its texture's and its sprite's
+    double clipSeconds = 0; // a clip's length; 0 for a picture
 };
 
 bool isHidden(const fs::path& file)
@@ -119,6 +125,21 @@ bool findPictures(const std::vector<std::string>& named, std::vector<Found>& fou
         }
     }
     for (const fs::path& file : files) {
+        // A clip plays for its own length
+        if (ClipPicture::isClipFile(file.string())) {
+            std::string why;
+            const std::unique_ptr<ClipPicture> clip = ClipPicture::open(file.string(), why);
+            if (!clip) {
+                Say::notAClip(file, why);
+                continue;
+            }
+            ImageSize size;
+            size.known = true;
+            size.width = clip->size().x;
+            size.height = clip->size().y;
+            found.push_back({file, size, {}, {}, clip->length()});
+            continue;
+        }
         const ImageSize size = readImageSize(file.string());
         if (!size.known || size.width == 0 || size.height == 0) {
             Say::notAPicture(file);
@@ -273,6 +294,15 @@ std::string laidOut(const ordered_json& document)
     return text + "}\n";
 }
 
+// A clip's slot: its length, to the next tenth of a second above it
+ordered_json clipSlot(double seconds)
+{
+    const double tenths = std::ceil(seconds * 10 - 1e-6);
+    if (std::fmod(tenths, 10) == 0)
+        return static_cast<int>(tenths / 10);
+    return tenths / 10;
+}
+
 ordered_json showOf(const std::vector<Found>& pictures, bool withSong)
 {
     ordered_json show = {{"fadeFromBlackSeconds", fadeFromBlackSeconds}, {"song", withSong ? "song" : ""}};
@@ -286,7 +316,8 @@ ordered_json showOf(const std::vector<Found>& pictures, bool withSong)
             show["songFadeOut"] = songFadeOutSeconds;
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             ordered_json entry = {{"sprite", pictures[i].key},
-                                  {"seconds", secondsPerPicture},
+                                  {"seconds", pictures[i].clipSeconds > 0 ? clipSlot(pictures[i].clipSeconds)
+                                                                          : ordered_json(secondsPerPicture)},
                                   {"fadeIn", i == 0 ? 0 : crossFadeSeconds}};
             // The last one stays: nothing comes after it to fade into
             if (i + 1 < pictures.size())

@@ -3,6 +3,7 @@
 // order and fitted by its shape; a file already there kept; and the card of
 // an intro with no pictures.
 
+#include "media_tools.h"
 #include "run_fixture.h"
 #include "support/picture_writers.h"
 
@@ -140,6 +141,25 @@ TEST_F(InitIntro, WithNoPicturesLaysOutACardThatSaysHowToGoOn)
     const json show = json::parse(contentsOf(work.path("card/assets/show.json")));
     ASSERT_EQ(show.at("entries").size(), 1u);
     EXPECT_NE(show.at("entries")[0].at("text").get<std::string>().find("--init"), std::string::npos);
+}
+
+TEST_F(InitIntro, GivesAClipASlotOfItsOwnLength)
+{
+    fs::create_directories(work.path("media"));
+    std::string out;
+    ASSERT_TRUE(runCommand("ffmpeg -v error -y -f lavfi -i color=c=red:s=320x180:d=2:r=30 -c:v libx264 "
+                           "-pix_fmt yuv420p " + quoted(work.path("media/logo.mp4")),
+                           out))
+        << out;
+    ASSERT_TRUE(writePng(work.path("media/title.png"), TestPicture(320, 180, sf::Color::Blue)));
+    std::unique_ptr<Program> init;
+    ASSERT_EQ(run({"--init", "intro", "media"}, init), 0) << joined(init->errorLines());
+    const json show = json::parse(contentsOf(work.path("intro/assets/show.json")));
+    ASSERT_EQ(show.at("entries").size(), 2u);
+    EXPECT_EQ(show.at("entries")[0].at("sprite"), "logo");
+    EXPECT_EQ(show.at("entries")[0].at("seconds"), 2);
+    EXPECT_EQ(show.at("entries")[1].at("seconds"), 5);
+    expectStrictCheckFindsNothing("intro");
 }
 
 TEST_F(InitIntro, StopsBeforeWritingWhenANamedPictureIsNotThere)
