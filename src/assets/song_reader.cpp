@@ -88,7 +88,11 @@ bool SongReader::check(sf::InputStream& stream)
     if (have < 4)
         return false;
     const bool mpegSync = bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0; // an MP3 frame, or AAC's ADTS
-    return startsWith(bytes, have, 0, "ID3") || mpegSync || startsWith(bytes, have, 4, "ftyp") ||
+    // An MP4 or M4A begins with its file type; an older QuickTime file with another box
+    bool quickTime = false;
+    for (const char* box : {"ftyp", "moov", "mdat", "wide", "free"})
+        quickTime = quickTime || startsWith(bytes, have, 4, box);
+    return startsWith(bytes, have, 0, "ID3") || mpegSync || quickTime ||
            (startsWith(bytes, have, 0, "OggS") && startsWith(bytes, have, 28, "OpusHead")) ||
            startsWith(bytes, have, 0, "\x1A\x45\xDF\xA3");
 }

@@ -13,7 +13,7 @@
 class SongReader : public sf::SoundFileReader {
 public:
     ~SongReader() override;
-    static bool check(sf::InputStream& stream);              // True for a file whose first bytes say MP3, AAC, MP4/M4A, Opus in Ogg, or WebM/Matroska
+    static bool check(sf::InputStream& stream);              // True for a file whose first bytes say MP3, AAC, MP4/M4A/QuickTime, Opus in Ogg, or WebM/Matroska
     bool open(sf::InputStream& stream, Info& info) override; // Loads the module if need be and opens the song; false, with lastRefusal, when it cannot
     void seek(sf::Uint64 sampleOffset) override;             // To a sample, counted over every channel
     sf::Uint64 read(sf::Int16* samples, sf::Uint64 maxCount) override; // 16-bit samples, interleaved
