@@ -3,6 +3,7 @@
 #include "base/language.h"
 #include "author/check.h"
 #include "author/export.h"
+#include "author/init.h"
 #include "cli/options.h"
 #include "app/platform.h"
 #include "app/stop_signals.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
     Options options;
     if (const std::optional<int> status = parseOptions(argc, argv, options))
         return *status;
+    // A new intro is laid out, not read
+    if (options.mode == Mode::Init)
+        return initIntro({options.folder, options.pictures, options.song});
     introFolder = options.folder;
     Language::fromCommandLine = options.language;
 #if ORVALEN_EXPORT_APART

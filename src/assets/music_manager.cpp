@@ -1,6 +1,7 @@
 #include "assets/music_manager.h"
 
 #include "assets/catalogue.h"
+#include "assets/song_reader.h"
 #include "assets/wav_reader.h"
 #include "base/messages.h"
 
@@ -40,6 +41,8 @@ const PropertyList<Song, 3> entryProperties({{
 // library registers its own readers at the first open, after this one, and
 // asks them in order, so a WAV song is never scanned by its FLAC reader
 [[maybe_unused]] const bool wavReaderFirst = (WavReader::registerFirst(), true);
+// Then the songs the audio library cannot read itself, also before its FLAC reader
+[[maybe_unused]] const bool songReaderNext = (SongReader::registerFirst(), true);
 
 void addEntry(const std::string& key, const nlohmann::json& entry)
 {
@@ -61,9 +64,19 @@ void reportMissingSong(const std::string& key)
     Problems::report(Messages::missingKey(format.manager, format.what, key));
 }
 
+// The song reader's reason, when it was the one that could not read the file
 void reportUnloadableSong(const std::string& file)
 {
-    Problems::report(Messages::unloadableSong(file));
+    Problems::report(Messages::unloadableSong(file, SongReader::lastRefusal));
+}
+
+// Opens a song's file in any of the audio library's file objects, with no
+// reason left from an earlier file
+template <typename SoundFile>
+bool openSongFile(SoundFile& sound, const std::string& path)
+{
+    SongReader::lastRefusal.clear();
+    return !isSpecialFile(path) && sound.openFromFile(path);
 }
 
 // Makes the player when an audio device can be opened; asks only once
@@ -173,7 +186,7 @@ void play(const std::string& key, bool loop, sf::Time from)
     // NOTE: the audio library would stream a directory forever, and block on
     // a FIFO; neither is opened
     const std::string path = inIntro(song.file);
-    if (isSpecialFile(path) || !player->openFromFile(path)) {
+    if (!openSongFile(*player, path)) {
         player->stop(); // a failed open leaves the player silent, whatever played before
         return reportUnloadableSong(song.file);
     }
@@ -197,7 +210,7 @@ bool openFile(const std::string& key, sf::InputSoundFile& file)
     }
     const std::string& named = found->second.file;
     const std::string path = inIntro(named);
-    if (isSpecialFile(path) || !file.openFromFile(path)) {
+    if (!openSongFile(file, path)) {
         reportUnloadableSong(named);
         return false;
     }
@@ -313,6 +326,32 @@ void SoundTrack::mixInto(std::uint64_t first, std::size_t count, float fade, flo
     }
 }
 
+namespace {
+
+// Plays a file once over the song, as if it had begun `from` ago; `named`
+// is the file as its line names it
+void playOnce(const std::string& path, const std::string& named, float volume, sf::Time from)
+{
+    // The sounds that are over go first
+    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
+                                [](const std::unique_ptr<sf::Music>& sound) {
+                                    return sound->getStatus() == sf::SoundSource::Stopped;
+                                }),
+                 sounds.end());
+    auto sound = std::make_unique<sf::Music>();
+    if (!openSongFile(*sound, path))
+        return reportUnloadableSong(named);
+    if (from >= sound->getDuration())
+        return;
+    sound->setVolume(volume);
+    if (from > sf::Time::Zero)
+        sound->setPlayingOffset(onAWholeFrame(from, sound->getSampleRate(), sound->getChannelCount()));
+    sound->play();
+    sounds.push_back(std::move(sound));
+}
+
+} // namespace
+
 void playSound(const std::string& key, sf::Time from)
 {
     const auto found = songs.find(key);
@@ -320,24 +359,31 @@ void playSound(const std::string& key, sf::Time from)
         return reportMissingSong(key);
     if (silent || !makePlayer())
         return;
-    // The sounds that are over go first
-    sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
-                                [](const std::unique_ptr<sf::Music>& sound) {
-                                    return sound->getStatus() == sf::SoundSource::Stopped;
-                                }),
-                 sounds.end());
-    const Song& song = found->second;
-    const std::string path = inIntro(song.file);
-    auto sound = std::make_unique<sf::Music>();
-    if (isSpecialFile(path) || !sound->openFromFile(path))
-        return reportUnloadableSong(song.file);
-    if (from >= sound->getDuration())
+    playOnce(inIntro(found->second.file), found->second.file, static_cast<float>(found->second.volume), from);
+}
+
+void playClipSound(const std::string& path, sf::Time from)
+{
+    if (silent || !makePlayer())
         return;
-    sound->setVolume(static_cast<float>(song.volume));
-    if (from > sf::Time::Zero)
-        sound->setPlayingOffset(onAWholeFrame(from, sound->getSampleRate(), sound->getChannelCount()));
-    sound->play();
-    sounds.push_back(std::move(sound));
+    playOnce(path, path, 100.f, from);
+}
+
+bool readClipSound(const std::string& path, SoundTrack& track)
+{
+    track = SoundTrack();
+    sf::InputSoundFile file;
+    if (!openSongFile(file, path)) {
+        reportUnloadableSong(path);
+        return false;
+    }
+    track.channels = file.getChannelCount();
+    track.rate = file.getSampleRate();
+    track.samples.resize(static_cast<std::size_t>(file.getSampleCount()));
+    track.samples.resize(static_cast<std::size_t>(file.read(track.samples.data(), track.samples.size())));
+    track.frames = track.samples.size() / std::max(1u, track.channels);
+    track.gain = 1.f;
+    return true;
 }
 
 } // namespace MusicManager

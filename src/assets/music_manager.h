@@ -55,6 +55,8 @@ bool openFile(const std::string& key, sf::InputSoundFile& file); // Opens the so
 std::string loopPointRefusal(const Song& song, const sf::InputSoundFile& file); // The audio library's line when it would refuse the song's loop points in this file; empty when it takes them
 bool readWhole(const std::string& key, bool loop, SoundTrack& track); // The song as play() would sound it, decoded whole, with the lines play() would write; false when it cannot be had
 void playSound(const std::string& key, sf::Time from); // Plays a song once over the one that plays, as if it had begun `from` ago (a sound of the show: a sting); nothing once it would be over
+void playClipSound(const std::string& path, sf::Time from); // A clip's own sound, once over the song, at full volume, as playSound plays a song
+bool readClipSound(const std::string& path, SoundTrack& track); // A clip's own sound read whole, as playClipSound sounds it
 void setLevel(float level);                        // The playing song's fades: its catalogue volume times `level`, 0 to 1
 
 // NOTE: the player is declared after the store so that it is destroyed

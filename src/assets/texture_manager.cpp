@@ -1,6 +1,7 @@
 #include "assets/texture_manager.h"
 
 #include "assets/animated_picture.h"
+#include "assets/clip_picture.h"
 #include "assets/catalogue.h"
 #include "base/messages.h"
 #include "assets/texture_prefetch.h"
@@ -35,7 +36,8 @@ struct Record {
     std::weak_ptr<sf::Texture> texture;
     sf::Vector2u size;                    // the picture's own size, as shown
     sf::Vector2u loaded;                  // what its texture holds, or will: `size`, or less when scaled down
-    std::unique_ptr<AnimatedPicture> frames; // an animated picture's, while the texture holds it
+    std::unique_ptr<MovingPicture> frames; // an animated picture's or a clip's, while the texture holds it
+    std::string clipSound;                 // a clip's file, when its own sound plays
     // Loaded on demand: its file, and whether it holds its picture now
     bool onDemand = false;
     std::string file;
@@ -125,12 +127,14 @@ const CatalogueFormat format{"TextureManager", "textures", "file", "FILE", "text
 struct TextureEntry {
     std::string file; // the picture, relative to the intro's folder
     bool repeated = false;
+    bool sound = true; // a clip's own sound plays
 };
 
 // Every property a texture entry may have, in the order they are checked
-const PropertyList<TextureEntry, 2> entryProperties({{
+const PropertyList<TextureEntry, 3> entryProperties({{
     {"file", &TextureEntry::file, true},
     {"repeated", &TextureEntry::repeated},
+    {"sound", &TextureEntry::sound},
 }});
 
 // A picture file as the store knows it: its canonical path (links and dots
@@ -211,13 +215,45 @@ bool addDecodedOnly(const std::string& key, const std::string& file, bool repeat
     return true;
 }
 
+// A clip plays in its texture; it is opened now, and its first picture
+// shown, so that a clip that cannot be played says so at the start
+bool addClip(const std::string& key, const std::string& file, bool repeated, bool sound)
+{
+    std::string why;
+    std::unique_ptr<ClipPicture> clip = ClipPicture::open(file, why);
+    if (!clip) {
+        reportUnloadable(file, why);
+        return false;
+    }
+    const sf::Vector2u size = clip->size();
+    if (!uploads) {
+        pictureSizes.emplace(key, size);
+        if (repeated)
+            repeatedPictures.insert(key);
+        return true;
+    }
+    auto texture = std::make_shared<sf::Texture>();
+    if (!clip->showAt(*texture, 0)) {
+        reportUnloadable(file, "FFmpeg cannot play it: its first picture cannot be had");
+        return false;
+    }
+    ++decodedCount;
+    texture->setRepeated(repeated);
+    Record& record = recordFor(texture, size, size);
+    if (sound && clip->hasSound())
+        record.clipSound = file;
+    record.frames = std::move(clip);
+    textureStore.emplace(key, std::move(texture));
+    return true;
+}
+
 void addEntry(const std::string& key, const nlohmann::json& entry)
 {
     TextureEntry wanted;
     notePathTravel(format, key, entry, "file");
     // NOTE: the picture is named by where it is opened, in the intro's folder
     if (readProperties(entryProperties, format, key, entry, wanted))
-        add(key, inIntro(wanted.file), wanted.repeated);
+        add(key, inIntro(wanted.file), wanted.repeated, wanted.sound);
 }
 
 // The file of each entry the pass hands to addEntry, by its position among
@@ -311,7 +347,7 @@ bool loadEntries(const nlohmann::json& document)
     });
 }
 
-bool add(const std::string& key, const std::string& file, bool repeated)
+bool add(const std::string& key, const std::string& file, bool repeated, bool sound)
 {
     picturesNamed.insert(file);
     if (has(key)) {
@@ -323,6 +359,8 @@ bool add(const std::string& key, const std::string& file, bool repeated)
         reportUnloadable(file);
         return false;
     }
+    if (ClipPicture::isClipFile(file))
+        return addClip(key, file, repeated, sound);
     // NOTE: an image larger than the GPU takes, or larger than any picture
     // may be, is refused from its header by decodeImage, wherever it is
     // decoded, before gigabytes of pixels are decoded only to be thrown away
@@ -448,6 +486,12 @@ void animate(const sf::Texture* texture, double secondsIntoSlot)
     Record* record = recordOf(texture);
     if (record && record->frames)
         record->frames->showAt(*record->texture.lock(), secondsIntoSlot);
+}
+
+std::string clipSound(const sf::Texture* texture)
+{
+    const Record* record = recordOf(texture);
+    return record ? record->clipSound : std::string();
 }
 
 bool animated(const sf::Texture* texture)

@@ -33,7 +33,7 @@ bool load(const std::string& path);                                // Reads a ca
 void prepare(const std::string& path);                             // Reads the catalogue now and starts decoding its pictures, writing nothing; load(path) goes on from there
 std::vector<PropertyInfo> declaredProperties();      // Every property an entry may have, as the loader reads it
 bool loadEntries(const nlohmann::json& document);                  // The same from a parsed document
-bool add(const std::string& key, const std::string& file, bool repeated); // Loads one image and stores it; false if the key is taken or the image fails
+bool add(const std::string& key, const std::string& file, bool repeated, bool sound = true); // Loads one image, or a clip (`sound`: its own sound plays), and stores it; false if the key is taken or the image fails
 void reset();                                                      // Empties the store and forgets any prepared catalogue, as at start; sprites must go first
 bool has(const std::string& key);                                  // True when the key is stored; writes nothing
 sf::Texture* get(const std::string& key);                          // The stored texture, or null after a "does not exist" line (or, silently, for a picture only decoded)
@@ -57,6 +57,7 @@ std::size_t picturesHeld();               // Textures holding a picture now
 // texture, which holds one at a time. The show asks for the frame of each
 // moment before it draws an entry's picture
 void animate(const sf::Texture* texture, double secondsIntoSlot); // Makes the texture hold the frame shown that many seconds after its entry's slot began, looping; nothing for a still picture; no upload when the frame has not changed
+std::string clipSound(const sf::Texture* texture);                 // The file of the clip the texture plays, when its own sound plays with it; empty otherwise
 bool animated(const sf::Texture* texture);                        // Holds an animated picture now
 double animationSeconds(const sf::Texture* texture);              // One run through its frames; 0 for a still picture
 

@@ -7,6 +7,7 @@
 #include "base/messages.h"
 #include "base/names.h"
 #include "assets/music_manager.h"
+#include "assets/song_reader.h"
 #include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
 #include "pictures/limits.h"
@@ -53,6 +54,7 @@ struct SongFile {
     unsigned int channels = 0;
     unsigned int sampleRate = 0;  // per second and channel
     std::string refusal;          // the audio library's line when it refuses the loop point
+    std::string unreadable;       // why the song reader could not read it, when it was the one asked
 };
 
 SongFile openSong(const std::string& key)
@@ -60,6 +62,8 @@ SongFile openSong(const std::string& key)
     SongFile song;
     sf::InputSoundFile file;
     song.opened = MusicManager::openFile(key, file);
+    if (!song.opened)
+        song.unreadable = SongReader::lastRefusal;
     if (song.opened) {
         song.sampleCount = file.getSampleCount();
         song.channels = file.getChannelCount();
@@ -784,9 +788,10 @@ void checkSongs(const std::map<std::string, SongFile>& files, const std::vector<
             // The audio library's own line is not written: say why here
             const std::string& path = MusicManager::songs.at(key).file;
             std::error_code error;
-            const std::string why = std::filesystem::exists(path, error)
-                                        ? "it is not sound in a format the program plays (WAV, OGG Vorbis or FLAC)"
-                                        : "there is no file " + printable(path);
+            const std::string why =
+                !std::filesystem::exists(inIntro(path), error) ? "there is no file " + printable(path)
+                : !file.unreadable.empty()           ? printable(file.unreadable)
+                    : "it is not sound in a format the program plays (WAV, OGG Vorbis, FLAC, MP3, AAC or M4A, or Opus)";
             findings.problem(Songs, "Song " + printable(key) + "'s file " + printable(path) + " cannot be opened: " + why + ".",
                              sourced(at(music, key), records));
         }

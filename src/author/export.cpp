@@ -6,6 +6,7 @@
 #include "app/platform.h"
 #include "app/stop_signals.h"
 #include "assets/music_manager.h"
+#include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
 #include "author/video_file.h"
 #include "base/messages.h"
@@ -41,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 struct ShowSound {
     MusicManager::SoundTrack song;
     std::map<std::string, MusicManager::SoundTrack> sounds; // by key, each read once
+    std::vector<std::string> clipOf;                        // by entry, the clip whose own sound it plays; empty for none
+    std::map<std::string, MusicManager::SoundTrack> clips;  // by file, each read once
     unsigned int channels = 2;
     unsigned int rate = 48000;
 
@@ -53,19 +56,31 @@ struct ShowSound {
         const double at = static_cast<double>(first) / rate;
         song.mixInto(first, count, Show::songLevel(show, at), out.data(), channels, rate);
         double begins = 0;
-        for (const ShowEntry& entry : show.entries) {
+        for (std::size_t i = 0; i < show.entries.size(); ++i) {
+            const ShowEntry& entry = show.entries[i];
             const auto starts = static_cast<std::uint64_t>(std::llround(begins * rate));
             begins += entry.seconds;
+            if (starts >= first + count)
+                continue;
             const auto found = sounds.find(entry.soundKey);
-            if (entry.soundKey.empty() || found == sounds.end() || starts >= first + count)
-                continue;
-            const MusicManager::SoundTrack& sound = found->second;
-            if (starts + sound.frames * rate / std::max(1u, sound.rate) <= first)
-                continue;
-            const std::uint64_t from = first > starts ? first - starts : 0;
-            const std::size_t skip = static_cast<std::size_t>(starts > first ? starts - first : 0);
-            sound.mixInto(from, count - skip, 1.f, out.data() + skip * channels, channels, rate);
+            if (!entry.soundKey.empty() && found != sounds.end())
+                mixFrom(found->second, starts, first, count, out);
+            const auto clip = i < clipOf.size() ? clips.find(clipOf[i]) : clips.end();
+            if (clip != clips.end())
+                mixFrom(clip->second, starts, first, count, out);
         }
+    }
+
+    // A sound that starts `starts` frames into the show, where it falls in
+    // the `count` frames from `first`
+    void mixFrom(const MusicManager::SoundTrack& sound, std::uint64_t starts, std::uint64_t first, std::size_t count,
+                 std::vector<float>& out) const
+    {
+        if (starts + sound.frames * rate / std::max(1u, sound.rate) <= first)
+            return;
+        const std::uint64_t from = first > starts ? first - starts : 0;
+        const std::size_t skip = static_cast<std::size_t>(starts > first ? starts - first : 0);
+        sound.mixInto(from, count - skip, 1.f, out.data() + skip * channels, channels, rate);
     }
 };
 
@@ -81,9 +96,16 @@ ShowSound readShowSound()
         sound.channels = sound.song.channels;
         sound.rate = sound.song.rate;
     }
-    for (const ShowEntry& entry : show.entries)
+    for (const ShowEntry& entry : show.entries) {
         if (!entry.soundKey.empty() && !sound.sounds.count(entry.soundKey) && MusicManager::songs.count(entry.soundKey))
             MusicManager::readWhole(entry.soundKey, false, sound.sounds[entry.soundKey]);
+        // A clip's own sound, from the start of its slot as its pictures
+        const sf::Sprite* sprite = SpriteManager::has(entry.spriteKey) ? SpriteManager::get(entry.spriteKey) : nullptr;
+        const std::string clip = sprite ? TextureManager::clipSound(sprite->getTexture()) : std::string();
+        sound.clipOf.push_back(clip);
+        if (!clip.empty() && !sound.clips.count(clip))
+            MusicManager::readClipSound(clip, sound.clips[clip]);
+    }
     return sound;
 }
 

@@ -468,9 +468,10 @@ Problem animatedPngShownStill(const std::string& texture)
                         "animated WebP or GIF to play it.");
 }
 
-Problem unloadableSong(const std::string& file)
+Problem unloadableSong(const std::string& file, const std::string& why)
 {
-    return make(Finding::UnloadableSong, "MusicManager: Unable to load music file " + printable(file) + ".");
+    return make(Finding::UnloadableSong, "MusicManager: Unable to load music file " + printable(file) +
+                                             (why.empty() ? "." : ": " + printable(why) + "."));
 }
 
 Problem noAudioDevice(const std::string& key)

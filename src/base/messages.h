@@ -82,7 +82,7 @@ Problem pictureScaled(const std::string& texture, unsigned int width, unsigned i
 Problem pictureTurned(const std::string& texture, int orientation);           // orientation: EXIF's, 2 to 8
 Problem pictureAnimated(const std::string& texture, std::size_t frames, double seconds, bool framesDropped);
 Problem animatedPngShownStill(const std::string& texture);
-Problem unloadableSong(const std::string& file);
+Problem unloadableSong(const std::string& file, const std::string& why = ""); // why: the song reader's reason, when it has one
 Problem noAudioDevice(const std::string& key);
 Problem loopPointRefused(const std::string& libraryText);                    // the audio library's own words
 

@@ -17,5 +17,9 @@ std::string userLanguage();
 // it is linked into, wherever either was installed; empty where it cannot
 // be known. Files the program ships are found beside it.
 std::string codeFile();
+// A module of code loaded while the program runs, and a function of it;
+// null when the file cannot be loaded or has no such function
+void* loadModule(const std::string& file);
+void* moduleFunction(void* module, const char* name);
 
 } // namespace Platform

@@ -55,4 +55,14 @@ std::string codeFile()
     return error ? file : absolute.string();
 }
 
+void* loadModule(const std::string& file)
+{
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* moduleFunction(void* module, const char* name)
+{
+    return module ? dlsym(module, name) : nullptr;
+}
+
 } // namespace Platform

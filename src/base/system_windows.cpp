@@ -63,4 +63,19 @@ std::string codeFile()
     }
 }
 
+void* loadModule(const std::string& file)
+{
+    const int size = MultiByteToWideChar(CP_UTF8, 0, file.c_str(), -1, nullptr, 0);
+    if (size <= 0)
+        return nullptr;
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, file.c_str(), -1, &wide[0], size);
+    return reinterpret_cast<void*>(LoadLibraryW(wide.c_str()));
+}
+
+void* moduleFunction(void* module, const char* name)
+{
+    return module ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name)) : nullptr;
+}
+
 } // namespace Platform

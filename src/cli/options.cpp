@@ -237,7 +237,9 @@ namespace {
 // Options: the texts of times and sizes, and whether each was given
 struct Given {
     bool check = false;
-    std::string frame, from, to, every, output, sheet, video, size, format = "text";
+    std::string frame, from, to, every, output, sheet, video, size, format = "text", song;
+    std::vector<std::string> init; // the intro's folder, then its pictures
+    CLI::Option *initOption, *songOption, *folderOption;
     CLI::Option *checkOption, *frameOption, *outputOption, *sheetOption, *everyOption, *fromOption, *exportOption,
         *toOption, *fpsOption, *sizeOption, *strictOption, *formatOption, *watchOption;
 };
@@ -311,6 +313,18 @@ void declareModes(CLI::App& app, Given& given)
                      "Escape or closing quits.\n"
                      "Example: orvalen-intro --watch my-intro")
             ->option_text(" ");
+    given.initOption =
+        app.add_option("--init", given.init,
+                       "Lays out an intro in FOLDER (made if need be)\n"
+                       "from pictures and folders of pictures: its\n"
+                       "settings, catalogues, fade overlay and a show of\n"
+                       "each picture for 5 s in name order, cross-\n"
+                       "fading, copied into FOLDER/assets/. With none, a\n"
+                       "card that says how to go on. Never writes over a\n"
+                       "file: it keeps it and says so.\n"
+                       "Example: orvalen-intro --init my-intro photos/")
+            ->type_name("FOLDER")->option_text("FOLDER [PICTURE...]")
+            ->expected(1, -1);
 }
 
 // What the modes take besides their own option
@@ -361,7 +375,13 @@ void declareModeOptions(CLI::App& app, Given& given, Options& options)
                    "Example: orvalen-intro --lang de --frame 3 --output de.png")
         ->type_name("CODE")->option_text("CODE")
         ->check(CLI::Validator(checkLanguage, ""));
-    app.add_option("FOLDER", options.folder,
+    given.songOption =
+        app.add_option("--song", given.song,
+                       "With --init: the song the intro plays, looping,\n"
+                       "copied into FOLDER/assets/.\n"
+                       "Example: orvalen-intro --init my-intro photos/ --song a.ogg")
+            ->type_name("FILE")->option_text("FILE");
+    given.folderOption = app.add_option("FOLDER", options.folder,
                    "The intro's folder, the one that holds config.json\n"
                    "and assets/ (default: the folder the program runs\n"
                    "in). Every mode takes it; paths in the intro's\n"
@@ -375,7 +395,8 @@ void declareModeOptions(CLI::App& app, Given& given, Options& options)
 // Which options go together and which exclude each other
 void relate(const Given& given)
 {
-    const std::vector<CLI::Option*> modes = {given.checkOption, given.frameOption, given.sheetOption, given.exportOption};
+    const std::vector<CLI::Option*> modes = {given.checkOption, given.frameOption, given.sheetOption, given.exportOption,
+                                             given.initOption};
     // One mode at a time
     for (CLI::Option* mode : modes)
         for (CLI::Option* other : modes)
@@ -384,8 +405,11 @@ void relate(const Given& given)
     for (CLI::Option* mode : modes)
         given.watchOption->excludes(mode);
     // --from is a mode of its own, or where an export begins
-    for (CLI::Option* mode : {given.checkOption, given.frameOption, given.sheetOption})
+    for (CLI::Option* mode : {given.checkOption, given.frameOption, given.sheetOption, given.initOption})
         given.fromOption->excludes(mode);
+    // --init names its folder itself
+    given.initOption->excludes(given.folderOption);
+    given.songOption->needs(given.initOption);
     for (CLI::Option* part : {given.toOption, given.fpsOption, given.sizeOption})
         part->needs(given.exportOption);
     given.outputOption->needs(given.frameOption);
@@ -400,7 +424,12 @@ void relate(const Given& given)
 std::optional<int> readMode(const Given& given, Options& options)
 {
     options.watch = given.watchOption->count() > 0;
-    if (given.check) {
+    if (*given.initOption) {
+        options.mode = Mode::Init;
+        options.folder = given.init.front();
+        options.pictures.assign(given.init.begin() + 1, given.init.end());
+        options.song = given.song;
+    } else if (given.check) {
         options.mode = Mode::Check;
         options.json = given.format == "json";
     } else if (*given.frameOption) {

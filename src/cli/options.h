@@ -5,8 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
-enum class Mode { Show, Check, Frame, ContactSheet, From, Export };
+enum class Mode { Show, Check, Frame, ContactSheet, From, Export, Init };
 
 // What the command line asks for
 struct Options {
@@ -23,6 +24,8 @@ struct Options {
     std::string folder;     // the intro's folder; empty for the working folder
     bool watch = false;     // the show reads its files anew whenever they change
     std::string language;   // --lang: the language texts are shown in; empty: the settings', else the system's
+    std::vector<std::string> pictures; // --init: the pictures, and folders of pictures, to lay an intro out from
+    std::string song;       // --init --song: the song to copy in; empty for none
 };
 
 // A moment or a length of the show as the command line writes it: seconds

@@ -92,6 +92,12 @@ void playEntrySound(std::size_t i, double into)
     const std::string& key = show.entries[i].soundKey;
     if (!key.empty())
         MusicManager::playSound(key, sf::seconds(static_cast<float>(into)));
+    // A clip's own sound, from the start of its slot as its pictures
+    if (i < slides.size() && slides[i]) {
+        const std::string clip = TextureManager::clipSound(slides[i]->getTexture());
+        if (!clip.empty())
+            MusicManager::playClipSound(clip, sf::seconds(static_cast<float>(into)));
+    }
 }
 
 // The font of a text: its own file, else the show's, else the program's own.

@@ -401,7 +401,7 @@ const CheckCase checkCases[] = {
      [](const std::string&) {
          return std::vector<std::string>{"MusicManager: Unable to load music file assets/song.wav.",
                                          "Check: Problem: Song song's file assets/song.wav cannot be opened: it is not "
-                                         "sound in a format the program plays (WAV, OGG Vorbis or FLAC).",
+                                         "sound in a format the program plays (WAV, OGG Vorbis, FLAC, MP3, AAC or M4A, or Opus).",
                                          "Check: 1 problem, 0 notes."};
      },
      1},

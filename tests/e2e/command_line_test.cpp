@@ -152,7 +152,8 @@ TEST_F(CommandLine, HelpListsEveryOptionWithAnExampleAndTheShowOrder)
         {"--strict", "--strict"},    {"--format text|json", "--format json"},
         {"--export FILE", "--export "}, {"--to TIME", "--to "},
         {"--fps 30|60", "--fps 60"}, {"--size WxH", "--size 1280x720"},
-        {"--lang CODE", "--lang "}};
+        {"--lang CODE", "--lang "},
+        {"--init FOLDER", "--init "}, {"--song FILE", "--song "}};
     for (const auto& [option, used] : options) {
         SCOPED_TRACE(option);
         const std::vector<std::string> block = helpOf(help, option);

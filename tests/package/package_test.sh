@@ -180,3 +180,17 @@ fi
   >"$work/stdout.txt" 2>"$work/stderr.txt") || { cat "$work/stderr.txt" >&2; fail "the packaged --export failed"; }
 [ -s "$work/demo.mp4" ] || fail "the packaged --export wrote no file"
 echo "The packaged program exported two seconds of the demo through its video writer"
+
+# MP3, AAC and Opus songs are decoded by the packaged song module, which the
+# program finds from bin/ through the library folder
+songs=("$root"/usr/lib/*/orvalen-intro/orvalen-intro-songs.so "$root"/usr/lib/orvalen-intro/orvalen-intro-songs.so)
+found=""
+for module in "${songs[@]}"; do [ -f "$module" ] && found="$module"; done
+[ -n "$found" ] || fail "no song module under usr/lib/.../orvalen-intro/"
+tune="$work/tune-intro"
+"$program" --init "$tune" >/dev/null || fail "the packaged --init failed"
+ffmpeg -v error -f lavfi -i "sine=f=440:d=2" -c:a libmp3lame "$tune/assets/tune.mp3" || fail "ffmpeg made no MP3"
+echo '{"music": {"song": {"file": "assets/tune.mp3"}}}' >"$tune/assets/music.json"
+"$program" --check "$tune" >"$work/stdout.txt" 2>"$work/stderr.txt" \
+  || { cat "$work/stderr.txt" >&2; fail "the packaged program could not read an MP3 song"; }
+echo "The packaged program read an MP3 song through its song module"
