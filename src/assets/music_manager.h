@@ -56,6 +56,7 @@ std::string loopPointRefusal(const Song& song, const sf::InputSoundFile& file); 
 bool readWhole(const std::string& key, bool loop, SoundTrack& track); // The song as play() would sound it, decoded whole, with the lines play() would write; false when it cannot be had
 void playSound(const std::string& key, sf::Time from); // Plays a song once over the one that plays, as if it had begun `from` ago (a sound of the show: a sting); nothing once it would be over
 void setLevel(float level);                        // The playing song's fades: its catalogue volume times `level`, 0 to 1
+void setGameVolume(float volume);                  // The game's volume over the song and the sounds, 0 to 1, applied at once to what plays
 
 // NOTE: the player is declared after the store so that it is destroyed
 // first, ending any song before the records go
@@ -71,6 +72,8 @@ extern bool askedForDevice; // play() has looked for an audio device, found or n
 extern float level;          // the song's fade now, 0 to 1: its volume is its catalogue volume times this
 // The sounds playing over the song, each once; those over are let go at the next
 extern std::vector<std::unique_ptr<sf::Music>> sounds;
+// A game's volume over everything the intro plays, 0 to 1; 1 for the program
+extern float gameVolume;
 
 void reset(); // No songs, no player and no device asked for, as at start
 
