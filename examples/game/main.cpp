@@ -2,38 +2,76 @@
 // goes on to its menu (here a plain blue screen; Q or closing the window quits).
 //
 //     example-game [INTRO_FOLDER] [--size WIDTHxHEIGHT] [--skip-after SECONDS]
+//                  [--load-seconds SECONDS]
 //
 // --skip-after skips the intro from the game's side after that long, as a
 // game does once its own loading is done.
+// --load-seconds makes the intro the game's loading screen: the game builds
+// its menu's picture on a thread of its own, taking at least that long, and
+// the intro holds its last picture, and any skip, until the menu is ready.
 
 #include <orvalen/intro.h>
 
 #include <SFML/Graphics.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
+
+namespace {
+
+// The game's own loading: its menu's picture, a gradient made pixel by
+// pixel, ready no sooner than `seconds` after it began
+void makeMenuPicture(sf::Image& picture, float seconds, std::atomic<bool>& done)
+{
+    const auto began = std::chrono::steady_clock::now();
+    picture.create(256, 256);
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+            picture.setPixel(x, y, sf::Color(30, static_cast<sf::Uint8>(40 + y / 4), static_cast<sf::Uint8>(120 + x / 4)));
+    std::this_thread::sleep_until(began + std::chrono::duration<float>(seconds));
+    done = true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     std::string folder = "intro";
     unsigned int width = 1280, height = 720;
     float skipAfter = -1;
+    float loadSeconds = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--size" && i + 1 < argc)
             std::sscanf(argv[++i], "%ux%u", &width, &height);
         else if (argument == "--skip-after" && i + 1 < argc)
             skipAfter = std::stof(argv[++i]);
+        else if (argument == "--load-seconds" && i + 1 < argc)
+            loadSeconds = std::stof(argv[++i]);
         else
             folder = argument;
     }
 
+    // The library the game runs with, and the header it was built against
+    std::cout << "Orvalen Intro " << orvalen::version() << " (header " << ORVALEN_INTRO_VERSION_MAJOR << '.'
+              << ORVALEN_INTRO_VERSION_MINOR << '.' << ORVALEN_INTRO_VERSION_PATCH << ")" << std::endl;
+
     sf::RenderWindow window(sf::VideoMode(width, height), "Example game");
     window.setFramerateLimit(60);
 
+    sf::Image menuPicture;
+    std::atomic<bool> menuReady{loadSeconds < 0};
+    std::thread loading;
+    if (loadSeconds >= 0)
+        loading = std::thread(makeMenuPicture, std::ref(menuPicture), loadSeconds, std::ref(menuReady));
+
     try {
         orvalen::Intro intro(folder); // problems go to standard error
+        intro.setHoldUntilReady(!menuReady);
         intro.play();
         sf::Clock frameClock, sinceStart;
         while (window.isOpen() && !intro.finished()) {
@@ -44,6 +82,11 @@ int main(int argc, char** argv)
             }
             if (skipAfter >= 0 && sinceStart.getElapsedTime().asSeconds() >= skipAfter)
                 intro.skip();
+            if (menuReady && loading.joinable()) {
+                loading.join();
+                std::cout << "Loaded" << std::endl;
+                intro.ready();
+            }
             intro.update(frameClock.restart().asSeconds());
             intro.draw(window);
             window.display();
@@ -53,6 +96,12 @@ int main(int argc, char** argv)
         std::cerr << error.what() << '\n';
     }
     // The intro is dropped here: its pictures, song and audio device are gone
+    if (loading.joinable())
+        loading.join();
+    sf::Texture menuTexture;
+    if (loadSeconds >= 0 && !menuTexture.loadFromImage(menuPicture))
+        std::cerr << "The menu's picture could not be made\n";
+    sf::Sprite menuSprite(menuTexture);
 
     std::cout << "Menu" << std::endl;
     while (window.isOpen()) {
@@ -61,6 +110,8 @@ int main(int argc, char** argv)
                 (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Q))
                 window.close();
         window.clear(sf::Color(30, 80, 160));
+        if (loadSeconds >= 0)
+            window.draw(menuSprite);
         window.display();
     }
     return 0;

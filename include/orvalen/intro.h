@@ -194,6 +194,14 @@ public:
     double length() const;  // Seconds the whole show lasts, without skips
     int entry() const;      // The show's entry on screen, from 0 in the show's order; -1 before play() and after the end
 
+    // The intro as the game's loading screen: with the hold on, the last
+    // entry stays on after its time (the song playing on) and a skip waits,
+    // until the game calls ready(). Then the intro ends as usual, or after
+    // the frame in hand if a skip came while it waited. Off unless set
+    void setHoldUntilReady(bool on);
+    void ready();         // The game has loaded what it needed: the hold ends, for this play and the next
+    bool waiting() const; // Held for the game: its show is over, or a skip came, and ready() has not been called
+
     void setSkipInputs(const SkipInputs& inputs); // Which inputs skip; all but any key and a click, unless set
     SkipInputs skipInputs() const;
 

@@ -153,6 +153,9 @@ struct Intro::State {
     bool pauseOnFocusLoss = false;
     float volume = 100.f;  // the game's volume, 0 to 100
     bool muted = false;
+    bool holdUntilReady = false; // the intro is the game's loading screen
+    bool gameReady = false;      // the game has called ready()
+    bool skipWaits = false;      // a skip came while the game was not ready: it ends the intro at ready()
     float songFadeLeft = 0; // seconds of a skip's fade of the song still to come; 0 when none
     std::unique_ptr<sf::RenderTexture> panel; // the frame drawn for draw(target, area), at the area's size
 };
@@ -274,8 +277,29 @@ void Intro::play(double fromSeconds)
     intro.paused = intro.pausedByFocus = false;
     intro.songFadeLeft = 0;
     applyVolume(intro.volume, intro.muted);
+    intro.skipWaits = false;
+    // NOTE: only a game that asked for the hold changes it: the program's
+    // window sets its own under --watch
+    if (intro.holdUntilReady)
+        holdAtEnd = !intro.gameReady;
     startShowAt(fromSeconds);
 }
+
+namespace {
+
+// NOTE: while an entry that cannot be skipped runs, a skip is forgotten,
+// not kept for later; while the game is not ready, it waits for ready()
+template <typename State> void skipNow(State& intro)
+{
+    if (skipIsHeld())
+        return;
+    if (intro.holdUntilReady && !intro.gameReady)
+        intro.skipWaits = true;
+    else
+        askToQuit();
+}
+
+} // namespace
 
 bool Intro::handleEvent(const sf::Event& event)
 {
@@ -297,10 +321,8 @@ bool Intro::handleEvent(const sf::Event& event)
         (event.type == sf::Event::MouseButtonPressed && inputs.mouseClick) ||
         (event.type == sf::Event::JoystickButtonPressed && inputs.gamepad &&
          isSkipButton(event.joystickButton.joystickId, event.joystickButton.button));
-    // NOTE: while an entry that cannot be skipped runs, a skip is forgotten,
-    // not kept for later
-    if (skips && !skipIsHeld())
-        askToQuit();
+    if (skips)
+        skipNow(intro);
     return skips;
 }
 
@@ -402,9 +424,9 @@ void Intro::draw(sf::RenderTarget& target, const sf::IntRect& area)
 
 void Intro::skip()
 {
-    use("skip");
-    if (playing() && !skipIsHeld())
-        askToQuit();
+    State& intro = use("skip");
+    if (playing())
+        skipNow(intro);
 }
 
 bool Intro::playing() const
@@ -521,6 +543,35 @@ int Intro::entry() const
     if (!IntroSlideshow::active)
         return -1;
     return IntroSlideshow::current;
+}
+
+void Intro::setHoldUntilReady(bool on)
+{
+    State& intro = use("setHoldUntilReady");
+    intro.holdUntilReady = on;
+    holdAtEnd = on && !intro.gameReady;
+    if (!on && intro.skipWaits && playing())
+        askToQuit();
+    intro.skipWaits = intro.skipWaits && on;
+}
+
+void Intro::ready()
+{
+    State& intro = use("ready");
+    intro.gameReady = true;
+    if (!intro.holdUntilReady)
+        return;
+    holdAtEnd = false;
+    if (intro.skipWaits && playing())
+        askToQuit();
+    intro.skipWaits = false;
+}
+
+bool Intro::waiting() const
+{
+    const State& intro = use("waiting");
+    return playing() && intro.holdUntilReady && !intro.gameReady &&
+           (intro.skipWaits || sceneResult == SceneQuit);
 }
 
 void Intro::setSkipInputs(const SkipInputs& inputs)

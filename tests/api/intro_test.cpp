@@ -812,6 +812,68 @@ TEST_F(IntroLibrary, DrawsIntoAnAreaOfTheTargetAndLeavesTheRestAndItsViewAlone)
     }
 }
 
+TEST_F(IntroLibrary, AsTheGamesLoadingScreenItHoldsUntilTheGameIsReady)
+{
+    struct HoldCase {
+        const char* name;
+        int readyAfter;     // updates of a quarter second before the game is ready
+        int skipAfter;      // updates before a skip; -1 for none
+        int finishedAfter;  // updates until finished
+    };
+    // The show is 2 seconds: its end comes with the eighth update, and it is
+    // finished with the ninth unless held
+    const HoldCase cases[] = {
+        {"ready before the end: ends as usual", 4, -1, 9},
+        {"ready long after the end: held until then", 20, -1, 21},
+        {"skipped, then ready: ends right after", 6, 2, 7},
+        {"ready, then skipped: skips as usual", 2, 3, 4},
+        {"skipped after the end, then ready", 15, 12, 16},
+    };
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(480, 270));
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvalen::Intro intro(dir.root());
+        intro.setHoldUntilReady(true);
+        intro.play();
+        int finishedAt = -1;
+        for (int update = 1; update <= 40 && finishedAt < 0; ++update) {
+            if (update - 1 == c.skipAfter)
+                intro.skip();
+            if (update - 1 == c.readyAfter) {
+                EXPECT_EQ(intro.waiting(), c.readyAfter >= 8 || (c.skipAfter >= 0 && c.skipAfter < c.readyAfter));
+                intro.ready();
+                EXPECT_FALSE(intro.waiting());
+            }
+            intro.update(0.25f);
+            if (intro.finished())
+                finishedAt = update;
+        }
+        EXPECT_EQ(finishedAt, c.finishedAfter);
+    }
+
+    // Held, the last picture stays and the song plays on
+    orvalen::Intro intro(dir.root());
+    intro.setHoldUntilReady(true);
+    intro.play();
+    for (int update = 0; update < 30; ++update)
+        intro.update(0.25f);
+    EXPECT_TRUE(intro.waiting());
+    EXPECT_DOUBLE_EQ(intro.elapsed(), 2.0);
+    ASSERT_TRUE(MusicManager::player);
+    EXPECT_EQ(MusicManager::player->getStatus(), sf::Music::Playing);
+    intro.draw(target);
+    target.display();
+    const sf::Color seen = target.getTexture().copyToImage().getPixel(240, 135);
+    EXPECT_TRUE(near(seen, titleColour, 2)) << describe(seen);
+    // Ready once, it stays ready for the next play
+    intro.ready();
+    intro.update(0.25f);
+    EXPECT_TRUE(intro.finished());
+    intro.play();
+    EXPECT_EQ(updatesUntilFinished(intro, 0.25f), 9);
+}
+
 TEST(IntroLibraryVersion, TheHeaderAndTheLibraryAgreeOnTheBuildsVersion)
 {
     const std::string header = std::to_string(ORVALEN_INTRO_VERSION_MAJOR) + "." +

@@ -6,6 +6,8 @@
 
 #include "app/canvas.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const gameTitle = "Example game";
@@ -27,6 +29,13 @@ protected:
     TempDir work;
     XScreen screen;
 };
+
+// The game has written this line on its standard output
+bool said(const Program& game, const std::string& line)
+{
+    const std::vector<std::string> lines = game.outputLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 // A point of the canvas as it shows in a window of this size
 sf::Vector2i onScreen(sf::Vector2i canvasPoint, sf::Vector2u window)
@@ -68,13 +77,13 @@ TEST_P(ExampleGame, PlaysTheIntroInItsWindowThenItsMenuAfterASkip)
         ASSERT_TRUE(screen.grab(window, sf::IntRect(c.size.x / 2, canvasArea.top / 2, 1, 1), pixel));
         EXPECT_TRUE(near(pixel.getPixel(0, 0), sf::Color::Black, 2)) << "the bar is " << describe(pixel.getPixel(0, 0));
     }
-    EXPECT_TRUE(game.outputLines().empty()) << "the menu came before the skip";
+    EXPECT_FALSE(said(game, "Menu")) << "the menu came before the skip";
 
     if (c.escape)
         ASSERT_TRUE(pressKey("Escape"));
     bool menu = false;
     for (double deadline = secondsNow() + 15; !menu && secondsNow() < deadline; sleepSeconds(0.05))
-        menu = !game.outputLines().empty();
+        menu = said(game, "Menu");
     ASSERT_TRUE(menu) << "no menu after the skip; stderr:\n" << joined(game.errorLines());
 
     // The menu in the very same window, which never closed
@@ -88,6 +97,36 @@ TEST_P(ExampleGame, PlaysTheIntroInItsWindowThenItsMenuAfterASkip)
     EXPECT_TRUE(menuShown) << "the window shows " << describe(seen) << ", not the menu";
     EXPECT_EQ(screen.windowsNamed(gameTitle).size(), before.size() + 1) << "a window closed or another opened";
 
+    ASSERT_TRUE(screen.requestClose(window));
+    const ExitStatus status = game.waitForExit(15);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+    expectLines(game.ownLines(), {});
+}
+
+// The intro as the game's loading screen: Escape while the game loads its
+// menu waits for it, then ends the intro at once
+TEST(ExampleGameLoading, AnEscapeWhileTheGameLoadsEndsTheIntroOnlyOnceItHasLoaded)
+{
+    TempDir work;
+    XScreen screen;
+    ASSERT_TRUE(screen.ok()) << "no X display: run the tests under xvfb-run";
+    writeShow(work.path("intro"));
+    const std::vector<XWindow> before = screen.windowsNamed(gameTitle);
+    Program game(ORVALEN_EXAMPLE_GAME_PATH, work.root(), {{"ALSOFT_DRIVERS", "null"}},
+                 {"--size", "640x360", "--load-seconds", "4"});
+    ASSERT_TRUE(game.started());
+    const XWindow window = screen.waitForNewWindow(gameTitle, before, 20);
+    ASSERT_NE(window, 0u) << "no game window; its stderr:\n" << joined(game.errorLines());
+    ASSERT_TRUE(pressKey("Escape"));
+    bool menu = false;
+    for (double deadline = secondsNow() + 20; !menu && secondsNow() < deadline; sleepSeconds(0.05))
+        menu = said(game, "Menu");
+    ASSERT_TRUE(menu) << "no menu; stderr:\n" << joined(game.errorLines());
+    // The skip waited for the game's loading, and the intro ended with it
+    const std::vector<std::string> lines = game.outputLines();
+    const auto loaded = std::find(lines.begin(), lines.end(), "Loaded");
+    ASSERT_NE(loaded, lines.end()) << "the intro ended before the game had loaded: " << joined(lines);
+    EXPECT_EQ(loaded + 1, std::find(lines.begin(), lines.end(), "Menu")) << joined(lines);
     ASSERT_TRUE(screen.requestClose(window));
     const ExitStatus status = game.waitForExit(15);
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
