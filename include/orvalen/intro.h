@@ -140,6 +140,12 @@ public:
     // Throws Error when the folder does not exist, holds nothing of an
     // intro, or another intro is loaded.
     explicit Intro(const std::string& folder, ProblemHandler onProblem = {});
+    // The same without holding the game up: returns once the catalogues are
+    // read (each picture's header only), while the pictures decode on worker
+    // threads. The game's update() and draw() calls upload them, one at a
+    // time; the show starts moving, and its song with it, once loaded().
+    // Throws as the constructor does
+    static Intro load(const std::string& folder, ProblemHandler onProblem = {});
     // The same, for a game built without exceptions: a dropped Intro, with
     // the reason in `error`, where the constructor would throw
     static Intro tryLoad(const std::string& folder, std::string& error, ProblemHandler onProblem = {}) noexcept;
@@ -178,6 +184,8 @@ public:
     bool finished() const; // The last entry has had its time, or a skip ended it; false before play()
     void drop();          // Releases every texture, the song and the audio device; any later call but dropped() throws Error
     bool dropped() const; // After drop(), for an Intro moved from, or one tryLoad() could not load
+    bool loaded() const;  // The pictures of the show's first moments are up; always, for an Intro the constructor made. The rest decode ahead of their turn as it plays
+    float progress() const; // How far loading is, 0 to 1
 
     void pause();         // Freezes the picture and the song together; nothing unless playing
     void resume();        // Goes on from the very moment, and the very sample, where pause() stopped
@@ -207,6 +215,7 @@ public:
 
 private:
     Intro() = default; // dropped: what tryLoad() gives when it cannot load
+    Intro(const std::string& folder, ProblemHandler onProblem, bool inBackground);
     struct State;
     std::unique_ptr<State> state;
     State& use(const char* call) const; // The state, or Error when dropped

@@ -7,7 +7,9 @@
 #include "app/canvas.h"
 #include "app/version.h"
 #include "assets/music_manager.h"
+#include "assets/sprite_manager.h"
 #include "assets/texture_manager.h"
+#include "assets/texture_prefetch.h"
 #include "base/files.h"
 #include "base/problems.h"
 #include "scenes/show.h"
@@ -156,11 +158,63 @@ struct Intro::State {
     bool holdUntilReady = false; // the intro is the game's loading screen
     bool gameReady = false;      // the game has called ready()
     bool skipWaits = false;      // a skip came while the game was not ready: it ends the intro at ready()
+    std::vector<const sf::Texture*> firstPictures; // loading in the background: the pictures the show's first moments need, in its order
+    bool loading = false;    // some of them are not up yet: the show waits
     float songFadeLeft = 0; // seconds of a skip's fade of the song still to come; 0 when none
     std::unique_ptr<sf::RenderTexture> panel; // the frame drawn for draw(target, area), at the area's size
 };
 
+namespace {
+
+// Every picture the show needs, in its order, decoded on worker threads
+// from now on; the first few are what the intro waits for
+template <typename State> void planLoading(State& intro)
+{
+    std::vector<const sf::Texture*> order;
+    for (const ShowEntry& entry : Show::current.entries) {
+        if (entry.spriteKey.empty() || !SpriteManager::has(entry.spriteKey))
+            continue;
+        const sf::Texture* picture = SpriteManager::get(entry.spriteKey)->getTexture();
+        if (picture && TextureManager::waiting(picture) && std::find(order.begin(), order.end(), picture) == order.end())
+            order.push_back(picture);
+    }
+    TextureManager::decodeAhead(order);
+    // NOTE: as many as the workers decode before the game's thread has
+    // taken one; the rest follow the show, each decoded ahead of its turn
+    const std::size_t first = std::min<std::size_t>(order.size(), std::max(1u, TexturePrefetch::ahead));
+    intro.firstPictures.assign(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(first));
+    intro.loading = !intro.firstPictures.empty();
+}
+
+// One slice of loading, in a call of the game's frame: the next picture
+// uploaded, when it is decoded already.
+// NOTE: in the show's order only: taking one hands the workers' pictures
+// before it over to the game's thread
+template <typename State> void loadSome(State& intro)
+{
+    if (!intro.loading)
+        return;
+    const auto next = std::find_if(intro.firstPictures.begin(), intro.firstPictures.end(),
+                                   [](const sf::Texture* picture) { return !TextureManager::settled(picture); });
+    if (next != intro.firstPictures.end())
+        TextureManager::preload(*next);
+    intro.loading = std::any_of(intro.firstPictures.begin(), intro.firstPictures.end(),
+                                [](const sf::Texture* picture) { return !TextureManager::settled(picture); });
+}
+
+} // namespace
+
 Intro::Intro(const std::string& folder, ProblemHandler onProblem)
+    : Intro(folder, std::move(onProblem), false)
+{
+}
+
+Intro Intro::load(const std::string& folder, ProblemHandler onProblem)
+{
+    return Intro(folder, std::move(onProblem), true);
+}
+
+Intro::Intro(const std::string& folder, ProblemHandler onProblem, bool inBackground)
 {
     if (introLoaded)
         throw Error("orvalen::Intro: an intro is loaded already; drop it before loading another");
@@ -185,8 +239,10 @@ Intro::Intro(const std::string& folder, ProblemHandler onProblem)
     intro->folderBefore = introFolder;
     try {
         introFolder = folder;
-        if (!startIntro(Showing::Game))
+        if (!startIntro(inBackground ? Showing::GameInBackground : Showing::Game))
             throw Error("orvalen::Intro: nothing of an intro in \"" + introFolderName() + "\"");
+        if (inBackground)
+            planLoading(*intro);
     } catch (...) {
         drop();
         throw;
@@ -356,7 +412,9 @@ void Intro::update(float dt)
             applyVolume(intro.volume, intro.muted);
         }
     }
-    if (!playing() || intro.paused)
+    // Loading in the background: the show waits for its first pictures
+    loadSome(intro);
+    if (intro.loading || !playing() || intro.paused)
         return;
     // The frame after the last entry's: over. NOTE: the frame is not run,
     // so that the last picture stays drawn for the game to fade from
@@ -376,7 +434,7 @@ void Intro::update(float dt)
 
 void Intro::draw(sf::RenderTarget& target)
 {
-    use("draw");
+    loadSome(use("draw"));
     const sf::View gamesView = target.getView();
     sf::RenderTarget& canvas = Canvas::begin(target);
     drawFrame(canvas);
@@ -458,6 +516,21 @@ void Intro::drop()
 bool Intro::dropped() const
 {
     return !state;
+}
+
+bool Intro::loaded() const
+{
+    return !use("loaded").loading;
+}
+
+float Intro::progress() const
+{
+    const State& intro = use("progress");
+    if (!intro.loading)
+        return 1.f;
+    const auto up = std::count_if(intro.firstPictures.begin(), intro.firstPictures.end(),
+                                  [](const sf::Texture* picture) { return TextureManager::settled(picture); });
+    return static_cast<float>(up) / static_cast<float>(intro.firstPictures.size());
 }
 
 void Intro::pause()

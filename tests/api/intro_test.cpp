@@ -23,6 +23,7 @@
 #include <tuple>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <functional>
 #include <unistd.h>
 
@@ -872,6 +873,74 @@ TEST_F(IntroLibrary, AsTheGamesLoadingScreenItHoldsUntilTheGameIsReady)
     EXPECT_TRUE(intro.finished());
     intro.play();
     EXPECT_EQ(updatesUntilFinished(intro, 0.25f), 9);
+}
+
+// Sixteen photos at the canvas's size, a second each, each its own colour
+sf::Color photoColour(int i)
+{
+    return sf::Color(static_cast<sf::Uint8>(40 + i * 12), static_cast<sf::Uint8>(200 - i * 10), 90);
+}
+
+void writeSixteenPhotos(const TempDir& dir)
+{
+    std::string textures, sprites, entries;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "photo" + std::to_string(i);
+        ASSERT_TRUE(writeImage(dir.path("assets/" + name + ".png"), 1920, 1080, photoColour(i)));
+        const std::string comma = i ? ", " : "";
+        textures += comma + "\"" + name + "\": {\"file\": \"assets/" + name + ".png\"}";
+        sprites += comma + "\"" + name + "\": {\"texture\": \"" + name + "\"}";
+        entries += comma + "{\"sprite\": \"" + name + "\", \"seconds\": 1, \"fadeIn\": 0}";
+    }
+    dir.write("assets/textures.json", "{\"textures\": {" + textures + "}}");
+    dir.write("assets/sprites.json", "{\"sprites\": {" + sprites + "}}");
+    dir.write("assets/show.json", "{\"entries\": [" + entries + "], \"song\": \"song\", \"fadeFromBlackSeconds\": 0}");
+}
+
+TEST_F(IntroLibrary, LoadsInTheBackgroundWhileTheGamesFramesKeepComing)
+{
+    writeSixteenPhotos(dir);
+    sf::RenderWindow window(sf::VideoMode(640, 360), "Example game");
+    sf::Clock clock;
+    orvalen::Intro intro = orvalen::Intro::load(dir.root());
+    const float returnedAfter = clock.restart().asSeconds();
+    EXPECT_FALSE(intro.loaded()) << "every picture was up when load() returned";
+    EXPECT_LT(intro.progress(), 1.f);
+    intro.play();
+
+    // The game's loop, its frames timed by its own clock
+    int frames = 0;
+    float longest = 0, lastProgress = 0;
+    while (!intro.loaded() && frames < 2000) {
+        intro.update(clock.getElapsedTime().asSeconds());
+        window.clear(sf::Color(30, 80, 160));
+        intro.draw(window);
+        window.display();
+        EXPECT_GE(intro.progress(), lastProgress);
+        lastProgress = intro.progress();
+        EXPECT_DOUBLE_EQ(intro.elapsed(), 0.0) << "the show moved on before its pictures were up";
+        longest = std::max(longest, clock.restart().asSeconds());
+        ++frames;
+    }
+    ASSERT_TRUE(intro.loaded()) << "still loading after " << frames << " frames";
+    EXPECT_FLOAT_EQ(intro.progress(), 1.f);
+    EXPECT_GT(frames, 1) << "loading took one frame: the game was held up";
+    std::cout << "load() returned after " << std::lround(returnedAfter * 1000) << " ms; " << frames
+              << " frames while loading, the longest " << std::lround(longest * 1000) << " ms\n";
+
+    // Then it plays every photo in its turn, as the blocking load does
+    sf::RenderTexture target;
+    ASSERT_TRUE(target.create(192, 108));
+    for (int second = 0; second < 16; ++second) {
+        SCOPED_TRACE(second);
+        intro.update(second == 0 ? 0.5f : 1.f);
+        EXPECT_EQ(intro.entry(), second);
+        intro.draw(target);
+        target.display();
+        const sf::Color seen = target.getTexture().copyToImage().getPixel(96, 54);
+        EXPECT_TRUE(near(seen, photoColour(second), 2)) << describe(seen);
+    }
+    EXPECT_NE(updatesUntilFinished(intro, 0.5f), -1);
 }
 
 TEST(IntroLibraryVersion, TheHeaderAndTheLibraryAgreeOnTheBuildsVersion)

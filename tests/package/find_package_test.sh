@@ -69,6 +69,12 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 grep -qx Menu "$work/stdout.txt" || { cat "$work/stderr.txt" >&2; fail "the game never reached its menu"; }
+# The version the game runs with, from the library and from its header, is
+# the one the installed package declares (and find_package(OrvalenIntro 1.1) took)
+version="$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$(dirname "$config")/OrvalenIntroConfigVersion.cmake")"
+[ -n "$version" ] || fail "no PACKAGE_VERSION in OrvalenIntroConfigVersion.cmake"
+grep -qx "Orvalen Intro $version (header $version)" "$work/stdout.txt" ||
+  fail "the game does not say version $version: $(head -1 "$work/stdout.txt")"
 # The menu goes on until the player leaves it: still running a moment later
 sleep 1
 kill -0 "$pid" 2>/dev/null || { cat "$work/stderr.txt" >&2; fail "the game ended at its menu"; }
