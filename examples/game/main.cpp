@@ -70,7 +70,9 @@ int main(int argc, char** argv)
         loading = std::thread(makeMenuPicture, std::ref(menuPicture), loadSeconds, std::ref(menuReady));
 
     try {
-        orvalen::Intro intro(folder); // problems go to standard error
+        // Problems go to standard error. As a loading screen, the intro
+        // loads in the background too, the game's frames coming meanwhile
+        orvalen::Intro intro = loadSeconds >= 0 ? orvalen::Intro::load(folder) : orvalen::Intro(folder);
         intro.setHoldUntilReady(!menuReady);
         intro.play();
         sf::Clock frameClock, sinceStart;

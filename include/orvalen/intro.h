@@ -3,7 +3,7 @@
 // pictures, a song and their JSON catalogues, in its own window, then goes
 // on to its menu.
 //
-//     orvalen::Intro intro("intro");          // loads; problems go to standard error
+//     orvalen::Intro intro("intro");          // loads (or Intro::load, without waiting); problems go to standard error
 //     intro.play();
 //     while (!intro.finished()) {
 //         for (sf::Event event; window.pollEvent(event);)
@@ -25,11 +25,13 @@
 // process, so a second Intro cannot be made while one is loaded.
 //
 // Threads: every call on an Intro belongs on one thread, the one whose GL
-// context draws it (the game's main thread), and the constructor too, as it
-// uploads the pictures. Loading decodes the pictures on worker threads, all
-// joined before the constructor returns. While the song and the show's
-// sounds play, the audio library streams each on a thread of its own; they
-// end when the intro finishes, is paused, or is dropped.
+// context draws it (the game's main thread), and the constructor and load()
+// too, as the pictures are uploaded there. The constructor decodes the
+// pictures on worker threads, all joined before it returns; load() leaves
+// them decoding while the game's frames go on, and while the show plays
+// each picture is decoded ahead of its turn; drop() joins them. While the
+// song and the show's sounds play, the audio library streams each on a
+// thread of its own; they end when the intro finishes or is dropped.
 //
 // The song starts with the first update() after play(), from the moment
 // play() was given, so that the picture and the song keep time however long
