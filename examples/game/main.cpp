@@ -2,13 +2,14 @@
 // goes on to its menu (here a plain blue screen; Q or closing the window quits).
 //
 //     example-game [INTRO_FOLDER] [--size WIDTHxHEIGHT] [--skip-after SECONDS]
-//                  [--load-seconds SECONDS]
+//                  [--load-seconds SECONDS] [--volume PERCENT]
 //
 // --skip-after skips the intro from the game's side after that long, as a
 // game does once its own loading is done.
 // --load-seconds makes the intro the game's loading screen: the game builds
 // its menu's picture on a thread of its own, taking at least that long, and
 // the intro holds its last picture, and any skip, until the menu is ready.
+// --volume is the game's master volume, 0 to 100, which the intro follows.
 
 #include <orvalen/intro.h>
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     unsigned int width = 1280, height = 720;
     float skipAfter = -1;
     float loadSeconds = -1;
+    float volume = 100;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--size" && i + 1 < argc)
@@ -52,6 +54,8 @@ int main(int argc, char** argv)
             skipAfter = std::stof(argv[++i]);
         else if (argument == "--load-seconds" && i + 1 < argc)
             loadSeconds = std::stof(argv[++i]);
+        else if (argument == "--volume" && i + 1 < argc)
+            volume = std::stof(argv[++i]);
         else
             folder = argument;
     }
@@ -74,6 +78,7 @@ int main(int argc, char** argv)
         // loads in the background too, the game's frames coming meanwhile
         orvalen::Intro intro = loadSeconds >= 0 ? orvalen::Intro::load(folder) : orvalen::Intro(folder);
         intro.setHoldUntilReady(!menuReady);
+        intro.setVolume(volume);
         intro.play();
         sf::Clock frameClock, sinceStart;
         while (window.isOpen() && !intro.finished()) {

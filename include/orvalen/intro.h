@@ -175,8 +175,8 @@ public:
     void update(float dt);
     // Draws the frame, scaled to fit the target whole and centred, bars
     // black; every pixel it draws is opaque. The target's view is kept.
-    // Before play() it draws the first frame; after the end, the last one,
-    // until drop()
+    // Before play(), and while it loads, it draws the show's background;
+    // after the end, the last picture, until drop()
     void draw(sf::RenderTarget& target);
     // The same into `area` of the target, in the target's pixels (a panel of
     // the game's screen): the rest of the target and its view are untouched

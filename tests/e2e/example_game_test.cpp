@@ -6,7 +6,12 @@
 
 #include "app/canvas.h"
 
+#include "recording.h"
+#include "show_fixture.h"
+
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -131,6 +136,45 @@ TEST(ExampleGameLoading, AnEscapeWhileTheGameLoadsEndsTheIntroOnlyOnceItHasLoade
     const ExitStatus status = game.waitForExit(15);
     EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
     expectLines(game.ownLines(), {});
+}
+
+// The game's master volume reaches the intro's song: recorded through the
+// audio library's wave writer, the song at 50 is half as loud as at 100
+TEST(ExampleGameVolume, TheSongPlaysAtTheGamesVolume)
+{
+    const double songVolume = 50; // the catalogue's
+    std::map<int, double> level;
+    for (const int volume : {100, 50}) {
+        SCOPED_TRACE(volume);
+        TempDir work, soundDir;
+        XScreen screen;
+        ASSERT_TRUE(screen.ok()) << "no X display: run the tests under xvfb-run";
+        writeShow(work.path("intro"));
+        const std::string wav = soundDir.path("sound.wav");
+        Environment environment = recordSoundTo(soundDir.root(), wav);
+        const std::vector<XWindow> before = screen.windowsNamed(gameTitle);
+        Program game(ORVALEN_EXAMPLE_GAME_PATH, work.root(), environment,
+                     {"--size", "640x360", "--skip-after", "3", "--volume", std::to_string(volume)});
+        ASSERT_TRUE(game.started());
+        const XWindow window = screen.waitForNewWindow(gameTitle, before, 20);
+        ASSERT_NE(window, 0u) << "no game window; its stderr:\n" << joined(game.errorLines());
+        bool menu = false;
+        for (double deadline = secondsNow() + 20; !menu && secondsNow() < deadline; sleepSeconds(0.05))
+            menu = said(game, "Menu");
+        ASSERT_TRUE(menu) << "no menu; stderr:\n" << joined(game.errorLines());
+        ASSERT_TRUE(screen.requestClose(window));
+        const ExitStatus status = game.waitForExit(15);
+        EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+
+        Recording sound;
+        ASSERT_TRUE(readRecording(wav, sound)) << "no readable recording at " << wav;
+        const std::size_t onset = onsetFrame(sound, 0, 300);
+        ASSERT_GE(sound.seconds() - static_cast<double>(onset) / sound.rate, 2.0) << "less than 2 s of song";
+        level[volume] = rmsLevel(sound, 0, onset, 0.5, 1.5);
+    }
+    const double full = songAmplitude / std::sqrt(2.0) * songVolume / 100.0;
+    EXPECT_NEAR(level[100], full, full * 0.08);
+    EXPECT_NEAR(level[50], full / 2, full / 2 * 0.08);
 }
 
 INSTANTIATE_TEST_SUITE_P(Skips, ExampleGame,
