@@ -73,15 +73,23 @@ int main(int argc, char** argv)
     if (loadSeconds >= 0)
         loading = std::thread(makeMenuPicture, std::ref(menuPicture), loadSeconds, std::ref(menuReady));
 
-    try {
+    {
         // Problems go to standard error. As a loading screen, the intro
-        // loads in the background too, the game's frames coming meanwhile
-        orvalen::Intro intro = loadSeconds >= 0 ? orvalen::Intro::load(folder) : orvalen::Intro(folder);
-        intro.setHoldUntilReady(!menuReady);
-        intro.setVolume(volume);
-        intro.play();
+        // loads in the background too, the game's frames coming meanwhile.
+        // NOTE: tryLoad throws nothing, for games built without exceptions
+        std::string error;
+        orvalen::Intro intro = orvalen::Intro::tryLoad(
+            folder, error, {}, loadSeconds >= 0 ? orvalen::Intro::Loading::InBackground : orvalen::Intro::Loading::Now);
+        if (intro.dropped()) {
+            // The game goes on without its intro
+            std::cerr << error << '\n';
+        } else {
+            intro.setHoldUntilReady(!menuReady);
+            intro.setVolume(volume);
+            intro.play();
+        }
         sf::Clock frameClock, sinceStart;
-        while (window.isOpen() && !intro.finished()) {
+        while (!intro.dropped() && window.isOpen() && !intro.finished()) {
             for (sf::Event event; window.pollEvent(event);) {
                 if (event.type == sf::Event::Closed)
                     window.close();
@@ -98,9 +106,6 @@ int main(int argc, char** argv)
             intro.draw(window);
             window.display();
         }
-    } catch (const orvalen::Error& error) {
-        // The game goes on without its intro
-        std::cerr << error.what() << '\n';
     }
     // The intro is dropped here: its pictures, song and audio device are gone
     if (loading.joinable())

@@ -148,9 +148,14 @@ public:
     // time; the show starts moving, and its song with it, once loaded().
     // Throws as the constructor does
     static Intro load(const std::string& folder, ProblemHandler onProblem = {});
+    enum class Loading {
+        Now,          // as the constructor loads
+        InBackground, // as load() loads
+    };
     // The same, for a game built without exceptions: a dropped Intro, with
-    // the reason in `error`, where the constructor would throw
-    static Intro tryLoad(const std::string& folder, std::string& error, ProblemHandler onProblem = {}) noexcept;
+    // the reason in `error`, where the constructor or load() would throw
+    static Intro tryLoad(const std::string& folder, std::string& error, ProblemHandler onProblem = {},
+                         Loading how = Loading::Now) noexcept;
     ~Intro(); // Drops the intro, if not dropped already
     Intro(Intro&& other) noexcept;            // The other one is left dropped
     Intro& operator=(Intro&& other) noexcept; // Drops this one first

@@ -249,10 +249,10 @@ Intro::Intro(const std::string& folder, ProblemHandler onProblem, bool inBackgro
     }
 }
 
-Intro Intro::tryLoad(const std::string& folder, std::string& error, ProblemHandler onProblem) noexcept
+Intro Intro::tryLoad(const std::string& folder, std::string& error, ProblemHandler onProblem, Loading how) noexcept
 {
     try {
-        Intro intro(folder, std::move(onProblem));
+        Intro intro(folder, std::move(onProblem), how == Loading::InBackground);
         error.clear();
         return intro;
     } catch (const std::exception& thrown) {
