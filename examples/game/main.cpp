@@ -10,6 +10,8 @@
 // its menu's picture on a thread of its own, taking at least that long, and
 // the intro holds its last picture, and any skip, until the menu is ready.
 // --volume is the game's master volume, 0 to 100, which the intro follows.
+// P pauses the intro and goes on with it, as a game's pause key does; so
+// does the window losing the focus and getting it back.
 
 #include <orvalen/intro.h>
 
@@ -86,6 +88,7 @@ int main(int argc, char** argv)
         } else {
             intro.setHoldUntilReady(!menuReady);
             intro.setVolume(volume);
+            intro.setPauseOnFocusLoss(true);
             intro.play();
         }
         sf::Clock frameClock, sinceStart;
@@ -93,7 +96,13 @@ int main(int argc, char** argv)
             for (sf::Event event; window.pollEvent(event);) {
                 if (event.type == sf::Event::Closed)
                     window.close();
-                intro.handleEvent(event); // Escape, a gamepad's Start or B
+                if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::P) {
+                    if (intro.paused())
+                        intro.resume();
+                    else
+                        intro.pause();
+                }
+                intro.handleEvent(event); // Escape, a gamepad's Start or B; the focus
             }
             if (skipAfter >= 0 && sinceStart.getElapsedTime().asSeconds() >= skipAfter)
                 intro.skip();

@@ -177,6 +177,58 @@ TEST(ExampleGameVolume, TheSongPlaysAtTheGamesVolume)
     EXPECT_NEAR(level[50], full / 2, full / 2 * 0.08);
 }
 
+// The game's pause key holds the song and goes on from the very sample: the
+// recording has a silence where it paused, and the song's turn from its
+// first tone to its second (3 s into it) comes after 3 s of song all told
+TEST(ExampleGamePause, ThePauseKeyHoldsTheSongAndItGoesOnFromWhereItStopped)
+{
+    TempDir work, soundDir;
+    XScreen screen;
+    ASSERT_TRUE(screen.ok()) << "no X display: run the tests under xvfb-run";
+    writeShow(work.path("intro"));
+    const std::string wav = soundDir.path("sound.wav");
+    const std::vector<XWindow> before = screen.windowsNamed(gameTitle);
+    Program game(ORVALEN_EXAMPLE_GAME_PATH, work.root(), recordSoundTo(soundDir.root(), wav),
+                 {"--size", "640x360", "--skip-after", "7"});
+    ASSERT_TRUE(game.started());
+    const XWindow window = screen.waitForNewWindow(gameTitle, before, 20);
+    ASSERT_NE(window, 0u) << "no game window; its stderr:\n" << joined(game.errorLines());
+    sleepSeconds(1.0);
+    ASSERT_TRUE(pressKey("p", 0.1));
+    sleepSeconds(1.2);
+    ASSERT_TRUE(pressKey("p", 0.1));
+    bool menu = false;
+    for (double deadline = secondsNow() + 20; !menu && secondsNow() < deadline; sleepSeconds(0.05))
+        menu = said(game, "Menu");
+    ASSERT_TRUE(menu) << "no menu; stderr:\n" << joined(game.errorLines());
+    ASSERT_TRUE(screen.requestClose(window));
+    const ExitStatus status = game.waitForExit(15);
+    EXPECT_TRUE(status.exited && status.code == 0) << describe(status);
+
+    Recording sound;
+    ASSERT_TRUE(readRecording(wav, sound)) << "no readable recording at " << wav;
+    const double window20ms = 0.02;
+    const double onset = static_cast<double>(onsetFrame(sound, 0, 1000)) / sound.rate;
+    const auto loud = [&sound](double at) { return rmsLevel(sound, 0, 0, at, at + 0.02) > 500; };
+    double pausedAt = onset;
+    while (pausedAt < sound.seconds() && loud(pausedAt))
+        pausedAt += window20ms;
+    double resumedAt = pausedAt;
+    while (resumedAt < sound.seconds() && !loud(resumedAt))
+        resumedAt += window20ms;
+    ASSERT_LT(resumedAt, sound.seconds()) << "the song never went on";
+    EXPECT_GT(resumedAt - pausedAt, 0.8) << "no pause of the song";
+    EXPECT_LT(pausedAt - onset, 3.0) << "the pause came after the tone's turn";
+    double turnedAt = resumedAt;
+    while (turnedAt + window20ms < sound.seconds() &&
+           toneLevel(sound, 0, 0, turnedAt, turnedAt + window20ms, 660) <=
+               toneLevel(sound, 0, 0, turnedAt, turnedAt + window20ms, 440))
+        turnedAt += 0.005;
+    ASSERT_LT(turnedAt + window20ms, sound.seconds()) << "the song never reached its second tone";
+    const double songBeforeTurn = (pausedAt - onset) + (turnedAt - resumedAt);
+    EXPECT_NEAR(songBeforeTurn, 3.0, 0.06) << "paused at " << pausedAt - onset << " s, resumed " << resumedAt - onset;
+}
+
 INSTANTIATE_TEST_SUITE_P(Skips, ExampleGame,
     ::testing::Values(ExampleCase{"EscapeIn16by9", {1280, 720}, true},
                       ExampleCase{"TheGamesOwnCallInASquareWindow", {800, 800}, false},
