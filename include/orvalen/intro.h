@@ -31,11 +31,14 @@
 // them decoding while the game's frames go on, and while the show plays
 // each picture is decoded ahead of its turn; drop() joins them. While the
 // song and the show's sounds play, the audio library streams each on a
-// thread of its own; they end when the intro finishes or is dropped.
+// thread of its own; they end when the show ends (after a skip's fade of
+// the song), or when the intro is dropped.
 //
-// The song starts with the first update() after play(), from the moment
-// play() was given, so that the picture and the song keep time however long
-// the game's first frame takes.
+// The song starts with the picture: after play(), with the first update();
+// after play(from) with `from` above 0, with the first update() after the
+// first draw(), from that moment of the song, so that the picture and the
+// song keep time however long the game's first frame takes; after load(),
+// not before loaded().
 //
 // Errors: misuse throws Error. A game built without exceptions loads with
 // tryLoad(), which never throws, and keeps to the calls' rules.
@@ -163,8 +166,9 @@ public:
     Intro& operator=(const Intro&) = delete;
 
     // Starts from the start, or that far in, with the song (which sounds
-    // from the first update on); throws Error while it plays already. The
-    // volume, the mute and the skip inputs stay as the game set them
+    // with the picture, as said above); throws Error while it plays
+    // already. The volume, the mute, the pause on focus loss, the hold and
+    // the skip inputs stay as the game set them
     void play(double fromSeconds = 0);
     // Skips on the inputs that skipInputs allow. True when the event was the
     // intro's: a skip input while it plays, even during an entry that cannot
