@@ -758,17 +758,30 @@ TEST_F(IntroLibrary, PausesThePictureAndTheSongTogetherAndResumesWhereTheyStoppe
 
 TEST_F(IntroLibrary, PlaysAtTheGamesVolumeOrMutedAndKeepsThemAcrossPlays)
 {
-    // The catalogue plays the song at 50
+    // The catalogue plays the song at 50 and the second entry's sting at 80
+    ASSERT_TRUE(writeTone(dir.path("assets/sting.wav"), 1.f, 880.f));
+    dir.write("assets/music.json", R"({"music": {"song": {"file": "assets/song.wav", "volume": 50},
+        "sting": {"file": "assets/sting.wav", "volume": 80}}})");
+    dir.write("assets/show.json", R"({"entries": [{"sprite": "title", "seconds": 1},
+        {"sprite": "title", "seconds": 1, "sound": "sting"}], "song": "song", "fadeFromBlackSeconds": 0})");
+    const auto sting = [] {
+        EXPECT_EQ(MusicManager::sounds.size(), 1u);
+        return MusicManager::sounds.empty() ? -1.f : MusicManager::sounds.front()->getVolume();
+    };
     orvalen::Intro intro(dir.root());
     intro.setVolume(50);
     intro.play();
     intro.update(0.25f);
     ASSERT_TRUE(MusicManager::player);
     EXPECT_FLOAT_EQ(MusicManager::player->getVolume(), 25.f);
+    intro.update(1.f); // into the second entry: its sting plays
+    EXPECT_FLOAT_EQ(sting(), 40.f);
     intro.setVolume(100);
     EXPECT_FLOAT_EQ(MusicManager::player->getVolume(), 50.f) << "not applied at once";
+    EXPECT_FLOAT_EQ(sting(), 80.f) << "not applied at once to the sting";
     intro.setMuted(true);
     EXPECT_FLOAT_EQ(MusicManager::player->getVolume(), 0.f);
+    EXPECT_FLOAT_EQ(sting(), 0.f);
     EXPECT_FLOAT_EQ(intro.volume(), 100.f);
     intro.setVolume(250); // clamped
     EXPECT_FLOAT_EQ(intro.volume(), 100.f);
@@ -780,6 +793,8 @@ TEST_F(IntroLibrary, PlaysAtTheGamesVolumeOrMutedAndKeepsThemAcrossPlays)
     EXPECT_FLOAT_EQ(MusicManager::player->getVolume(), 0.f) << "the mute was lost by play()";
     intro.setMuted(false);
     EXPECT_FLOAT_EQ(MusicManager::player->getVolume(), 10.f);
+    intro.update(1.f);
+    EXPECT_FLOAT_EQ(sting(), 16.f);
 }
 
 TEST_F(IntroLibrary, DrawsIntoAnAreaOfTheTargetAndLeavesTheRestAndItsViewAlone)
