@@ -916,6 +916,7 @@ TEST_F(IntroLibrary, LoadsInTheBackgroundWhileTheGamesFramesKeepComing)
 {
     writeSixteenPhotos(dir);
     sf::RenderWindow window(sf::VideoMode(640, 360), "Example game");
+    const std::size_t threadsBefore = threadCount();
     sf::Clock clock;
     orvalen::Intro intro = orvalen::Intro::load(dir.root());
     const float returnedAfter = clock.restart().asSeconds();
@@ -956,6 +957,13 @@ TEST_F(IntroLibrary, LoadsInTheBackgroundWhileTheGamesFramesKeepComing)
         EXPECT_TRUE(near(seen, photoColour(second), 2)) << describe(seen);
     }
     EXPECT_NE(updatesUntilFinished(intro, 0.5f), -1);
+    // The decoding threads go with the drop, even while they work ahead
+    intro.drop();
+    EXPECT_EQ(threadCount(), threadsBefore);
+    orvalen::Intro again = orvalen::Intro::load(dir.root());
+    intro = std::move(again);
+    intro.drop();
+    EXPECT_EQ(threadCount(), threadsBefore) << "a decoding thread outlived a drop during the load";
 }
 
 TEST(IntroLibraryVersion, TheHeaderAndTheLibraryAgreeOnTheBuildsVersion)
