@@ -412,9 +412,13 @@ void Intro::update(float dt)
             applyVolume(intro.volume, intro.muted);
         }
     }
-    // Loading in the background: the show waits for its first pictures
-    loadSome(intro);
-    if (intro.loading || !playing() || intro.paused)
+    // Loading in the background: the show waits for its first pictures, and
+    // starts with the update after them (a frame of loading is no show time)
+    if (intro.loading) {
+        loadSome(intro);
+        return;
+    }
+    if (!playing() || intro.paused)
         return;
     // The frame after the last entry's: over. NOTE: the frame is not run,
     // so that the last picture stays drawn for the game to fade from

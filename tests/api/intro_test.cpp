@@ -907,6 +907,9 @@ void writeSixteenPhotos(const TempDir& dir)
         sprites += comma + "\"" + name + "\": {\"texture\": \"" + name + "\"}";
         entries += comma + "{\"sprite\": \"" + name + "\", \"seconds\": 1, \"fadeIn\": 0}";
     }
+    // The black of the opening fade, as writeIntro gives it
+    textures += ", \"black\": {\"file\": \"assets/black.png\", \"repeated\": true}";
+    sprites += ", \"black\": {\"texture\": \"black\", \"rectW\": 1920, \"rectH\": 1080}";
     dir.write("assets/textures.json", "{\"textures\": {" + textures + "}}");
     dir.write("assets/sprites.json", "{\"sprites\": {" + sprites + "}}");
     dir.write("assets/show.json", "{\"entries\": [" + entries + "], \"song\": \"song\", \"fadeFromBlackSeconds\": 0}");
