@@ -1,5 +1,6 @@
 // A game's start: the intro plays in the game's own window, then the game
-// goes on to its menu (here a plain blue screen; Q or closing the window quits).
+// goes on to its menu (here a plain blue screen, faded into from the intro's
+// last picture; Q or closing the window quits).
 //
 //     example-game [INTRO_FOLDER] [--size WIDTHxHEIGHT] [--skip-after SECONDS]
 //                  [--load-seconds SECONDS] [--volume PERCENT]
@@ -17,6 +18,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +115,23 @@ int main(int argc, char** argv)
             }
             intro.update(frameClock.restart().asSeconds());
             intro.draw(window);
+            window.display();
+        }
+        // From the intro's last picture into the menu's colour, the song
+        // fading out meanwhile after a skip
+        const sf::Color menuColour(30, 80, 160);
+        const float fadeSeconds = 0.4f;
+        for (sf::Clock fade; !intro.dropped() && window.isOpen() && fade.getElapsedTime().asSeconds() < fadeSeconds;) {
+            for (sf::Event event; window.pollEvent(event);)
+                if (event.type == sf::Event::Closed)
+                    window.close();
+            intro.update(frameClock.restart().asSeconds());
+            intro.draw(window);
+            window.setView(window.getDefaultView());
+            sf::RectangleShape cover(sf::Vector2f(window.getSize()));
+            const float shown = std::min(1.f, fade.getElapsedTime().asSeconds() / fadeSeconds);
+            cover.setFillColor(sf::Color(menuColour.r, menuColour.g, menuColour.b, static_cast<sf::Uint8>(shown * 255)));
+            window.draw(cover);
             window.display();
         }
     }
