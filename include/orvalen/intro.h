@@ -147,8 +147,8 @@ public:
     explicit Intro(const std::string& folder, ProblemHandler onProblem = {});
     // The same without holding the game up: returns once the catalogues are
     // read (each picture's header only), while the pictures decode on worker
-    // threads. The game's update() and draw() calls upload them, one at a
-    // time; the show starts moving, and its song with it, once loaded().
+    // threads. The game's update() calls upload them, one a frame; the show
+    // starts moving, and its song with it, with the update after loaded().
     // Throws as the constructor does
     static Intro load(const std::string& folder, ProblemHandler onProblem = {});
     enum class Loading {

@@ -186,8 +186,9 @@ template <typename State> void planLoading(State& intro)
     intro.loading = !intro.firstPictures.empty();
 }
 
-// One slice of loading, in a call of the game's frame: the next picture
-// uploaded, when it is decoded already.
+// One slice of loading, in the game's update: the next picture uploaded,
+// when it is decoded already. NOTE: one a frame, and none in draw(): two
+// full-size uploads in one frame would cost the game a frame
 // NOTE: in the show's order only: taking one hands the workers' pictures
 // before it over to the game's thread
 template <typename State> void loadSome(State& intro)
@@ -438,7 +439,7 @@ void Intro::update(float dt)
 
 void Intro::draw(sf::RenderTarget& target)
 {
-    loadSome(use("draw"));
+    use("draw");
     const sf::View gamesView = target.getView();
     sf::RenderTarget& canvas = Canvas::begin(target);
     drawFrame(canvas);
