@@ -211,13 +211,15 @@ public:
 
     double elapsed() const; // Seconds of the show played: 0 before play(), the show's length at its natural end
     double length() const;  // Seconds the whole show lasts, without skips
-    int entry() const;      // The show's entry on screen, from 0 in the show's order; -1 before play() and after the end
+    int entry() const;      // The show's entry on screen, from 0 in the show's order (the last, while held for the game); -1 before play() and once finished
 
     // The intro as the game's loading screen: with the hold on, the last
     // entry stays on after its time (the song playing on) and a skip waits,
-    // until the game calls ready(). Then the intro ends as usual, or after
-    // the frame in hand if a skip came while it waited. Off unless set
-    void setHoldUntilReady(bool on);
+    // until the game calls ready(). With `loopFrom`, an entry of the show
+    // (from 0), the show goes on from that entry's start instead of
+    // holding its last. Once the game is ready, the intro ends as usual, or
+    // after the frame in hand if a skip came while it waited. Off unless set
+    void setHoldUntilReady(bool on, int loopFrom = -1);
     void ready();         // The game has loaded what it needed: the hold ends, for this play and the next
     bool waiting() const; // Held for the game: its show is over, or a skip came, and ready() has not been called
 

@@ -156,6 +156,7 @@ struct Intro::State {
     float volume = 100.f;  // the game's volume, 0 to 100
     bool muted = false;
     bool holdUntilReady = false; // the intro is the game's loading screen
+    int loopFrom = -1;           // the entry the show goes on from while the game is not ready; -1: the last is held
     bool gameReady = false;      // the game has called ready()
     bool skipWaits = false;      // a skip came while the game was not ready: it ends the intro at ready()
     std::vector<const sf::Texture*> firstPictures; // loading in the background: the pictures the show's first moments need, in its order
@@ -421,6 +422,11 @@ void Intro::update(float dt)
     }
     if (!playing() || intro.paused)
         return;
+    // The loading screen's loop: the show from the entry asked for, the
+    // song going on as it is
+    if (sceneResult == SceneQuit && running && intro.holdUntilReady && !intro.gameReady && intro.loopFrom >= 0 &&
+        static_cast<std::size_t>(intro.loopFrom) < IntroSlideshow::show.entries.size())
+        seekShow(Show::entryBegins(IntroSlideshow::show, static_cast<std::size_t>(intro.loopFrom)), true);
     // The frame after the last entry's: over. NOTE: the frame is not run,
     // so that the last picture stays drawn for the game to fade from
     if (sceneResult == SceneQuit && !holdAtEnd) {
@@ -618,15 +624,17 @@ int Intro::entry() const
         return -1;
     if (IntroSlideshow::firstCall)
         return Show::current.entries.empty() ? -1 : 0;
+    // Over and held: the last entry stays on screen
     if (!IntroSlideshow::active)
-        return -1;
+        return static_cast<int>(IntroSlideshow::show.entries.size()) - 1;
     return IntroSlideshow::current;
 }
 
-void Intro::setHoldUntilReady(bool on)
+void Intro::setHoldUntilReady(bool on, int loopFrom)
 {
     State& intro = use("setHoldUntilReady");
     intro.holdUntilReady = on;
+    intro.loopFrom = loopFrom;
     holdAtEnd = on && !intro.gameReady;
     if (!on && intro.skipWaits && playing())
         askToQuit();

@@ -969,6 +969,31 @@ TEST_F(IntroLibrary, LoadsInTheBackgroundWhileTheGamesFramesKeepComing)
     EXPECT_EQ(threadCount(), threadsBefore) << "a decoding thread outlived a drop during the load";
 }
 
+TEST_F(IntroLibrary, AsTheGamesLoadingScreenItCanLoopFromAnEntryUntilTheGameIsReady)
+{
+    writeTwoEntries(dir);
+    orvalen::Intro intro(dir.root());
+    intro.setHoldUntilReady(true, 1);
+    intro.play();
+    // Two seconds of show, then the second entry again and again
+    std::vector<int> entries;
+    for (int update = 0; update < 24; ++update) {
+        intro.update(0.25f);
+        entries.push_back(intro.entry());
+        EXPECT_FALSE(intro.finished()) << "ended at update " << update + 1;
+        EXPECT_LE(intro.elapsed(), 2.0);
+    }
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), 0), 3) << "the first entry came back";
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), -1), 0);
+    ASSERT_TRUE(MusicManager::player);
+    EXPECT_EQ(MusicManager::player->getStatus(), sf::Music::Playing);
+    // Ready: the loop ends as the show does, at the end of the entry in hand
+    intro.ready();
+    const double left = 2.0 - intro.elapsed();
+    const int updates = updatesUntilFinished(intro, 0.25f);
+    EXPECT_EQ(updates, static_cast<int>(std::lround(left / 0.25)) + 1) << left << " s were left";
+}
+
 TEST(IntroLibraryVersion, TheHeaderAndTheLibraryAgreeOnTheBuildsVersion)
 {
     const std::string header = std::to_string(ORVALEN_INTRO_VERSION_MAJOR) + "." +
