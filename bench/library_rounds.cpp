@@ -1,11 +1,16 @@
 // A game's use of the library, measured in one process: resident memory
 // before the intro loads, at its peak while it plays, and after it is
-// dropped; the time from the start of the load to the first frame shown.
-// The window is opened first, as a game's is, so the load has it to itself.
+// dropped; the time from the start of the load to the first frame of the
+// intro shown, and the game's longest frame until then (for the blocking
+// constructor, the load itself: the game has no frame meanwhile). The
+// window is opened first, as a game's is, so the load has it to itself.
+// With "background", the intro loads through Intro::load while the game's
+// frames go on.
 //
-//   library-rounds INTRO_FOLDER [SECONDS_OF_PLAY] [ROUNDS]
+//   library-rounds INTRO_FOLDER [SECONDS_OF_PLAY] [ROUNDS] [background]
 //
-// Prints one line per round: "round=N before_mb=.. play_peak_mb=.. after_drop_mb=.. load_to_first_frame_ms=.."
+// Prints one line per round: "round=N before_mb=.. play_peak_mb=.. after_drop_mb=.. load_to_first_frame_ms=..
+// longest_loading_frame_ms=.."
 
 #include "program_window.h"
 
@@ -49,6 +54,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     const float seconds = argc > 2 ? std::strtof(argv[2], nullptr) : 10.f;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 1;
+    const bool background = argc > 4 && std::string(argv[4]) == "background";
 
     sf::RenderWindow window;
     openProgramWindow(window);
@@ -58,28 +64,36 @@ int main(int argc, char** argv)
     for (int round = 1; round <= rounds; ++round) {
         const double before = residentMegabytes();
         sf::Clock sinceLoad;
-        double firstFrameMs = 0, peak = before;
+        double firstFrameMs = 0, longestLoadingMs = 0, peak = before;
         {
-            orvalen::Intro intro(folder);
+            sf::Clock frameClock;
+            orvalen::Intro intro = background ? orvalen::Intro::load(folder) : orvalen::Intro(folder);
+            if (!background)
+                longestLoadingMs = frameClock.getElapsedTime().asSeconds() * 1000.0;
             intro.play();
-            sf::Clock frameClock, played;
+            sf::Clock played;
             bool first = true;
             while (!intro.finished() && played.getElapsedTime().asSeconds() < seconds) {
                 for (sf::Event event; window.pollEvent(event);)
                     intro.handleEvent(event);
-                intro.update(frameClock.restart().asSeconds());
+                const bool loaded = intro.loaded();
+                intro.update(frameClock.getElapsedTime().asSeconds());
                 intro.draw(window);
                 window.display();
-                if (first) {
+                const double frameMs = frameClock.restart().asSeconds() * 1000.0;
+                if (first && loaded) {
                     firstFrameMs = sinceLoad.getElapsedTime().asSeconds() * 1000.0;
                     first = false;
                 }
+                if (first)
+                    longestLoadingMs = std::max(longestLoadingMs, frameMs);
                 peak = std::max(peak, residentMegabytes());
             }
         }
         const double after = residentMegabytes();
-        std::printf("round=%d before_mb=%.1f play_peak_mb=%.1f after_drop_mb=%.1f load_to_first_frame_ms=%.1f\n", round,
-                    before, peak, after, firstFrameMs);
+        std::printf("round=%d before_mb=%.1f play_peak_mb=%.1f after_drop_mb=%.1f load_to_first_frame_ms=%.1f "
+                    "longest_loading_frame_ms=%.1f\n",
+                    round, before, peak, after, firstFrameMs, longestLoadingMs);
         std::fflush(stdout);
     }
     return 0;

@@ -102,7 +102,8 @@ std::string introFolderName()
 
 bool startIntro(Showing how, const std::function<bool()>& openPicture)
 {
-    if (how == Showing::Game && introStarted)
+    const bool game = how == Showing::Game || how == Showing::GameInBackground;
+    if (game && introStarted)
         return true;
     // The check says what a folder without an intro lacks, file by file
     if (how != Showing::Reload && how != Showing::Check && !introIsThere())
@@ -111,7 +112,7 @@ bool startIntro(Showing how, const std::function<bool()>& openPicture)
     // else when the program checks the moments it is given), then the settings
     if (!showFileRead || how == Showing::Reload)
         loadShowFile(showFile, how == Showing::Reload);
-    if (how != Showing::Game) {
+    if (!game) {
         Config::reset();
         loadConfig();
     }
@@ -126,7 +127,7 @@ bool startIntro(Showing how, const std::function<bool()>& openPicture)
     // go after it, so that a long show costs what a short one does. A
     // picture of a moment decodes only what that frame shows. The check
     // decodes every picture and uploads none.
-    TextureManager::onDemand = how == Showing::Frames || Show::current.fromFile;
+    TextureManager::onDemand = how == Showing::Frames || how == Showing::GameInBackground || Show::current.fromFile;
     TextureManager::uploads = how != Showing::Check;
     MusicManager::silent = how == Showing::Frames || how == Showing::Video || how == Showing::Check;
     const bool drawn = how == Showing::Window || how == Showing::Frames || how == Showing::Video;

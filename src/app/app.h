@@ -21,6 +21,7 @@ void resetProgram();
 enum class Showing {
     Window, // the program's own window: the settings are read, the pictures decode while it opens
     Game,   // a game's window, through the library: the game's own settings stand
+    GameInBackground, // the same, loading without holding the game up: each picture decoded on worker threads ahead of its turn, and uploaded in the game's frames
     Frames, // --frame and the contact sheet: silent, each picture decoded when a drawn frame first shows it
     Video,  // --export: silent, every frame in turn
     Reload, // --watch: everything read anew, the show file's lines saying the last good intro plays on

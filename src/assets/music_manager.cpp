@@ -19,6 +19,7 @@ bool silent = false;
 bool askedForDevice = false;
 float level = 1.f;
 std::vector<std::unique_ptr<sf::Music>> sounds;
+float gameVolume = 1.f;
 
 namespace {
 
@@ -131,9 +132,26 @@ float gainOf(const Song& song)
     return std::clamp(static_cast<float>(song.volume) / 100.f, 0.f, 1.f);
 }
 
+namespace {
+
+// A volume on the player's scale under the game's own volume.
+// NOTE: the device plays anything over 100 as 100, so that is what the
+// game's volume scales down
+float underGameVolume(float volume)
+{
+    return gameVolume == 1.f ? volume : std::min(volume, 100.f) * gameVolume;
+}
+
+// The catalogue volume each sound was started with, for a change of the game's volume
+std::unordered_map<const sf::Music*, float> soundVolumes;
+
+} // namespace
+
 void reset()
 {
     sounds.clear();
+    soundVolumes.clear();
+    gameVolume = 1.f;
     player.reset();
     level = 1.f;
     askedForDevice = false;
@@ -191,7 +209,7 @@ void play(const std::string& key, bool loop, sf::Time from)
         return reportUnloadableSong(song.file);
     }
     playingVolume = static_cast<float>(song.volume);
-    player->setVolume(playingVolume * level);
+    player->setVolume(underGameVolume(playingVolume * level));
     player->setLoop(loop);
     player->setLoopPoints(song.loopSpan());
     // NOTE: set while stopped, the offset is where playing starts
@@ -255,7 +273,16 @@ void setLevel(float fade)
         return;
     level = fade;
     if (player)
-        player->setVolume(playingVolume * level);
+        player->setVolume(underGameVolume(playingVolume * level));
+}
+
+void setGameVolume(float volume)
+{
+    gameVolume = std::clamp(volume, 0.f, 1.f);
+    if (player)
+        player->setVolume(underGameVolume(playingVolume * level));
+    for (const auto& sound : sounds)
+        sound->setVolume(underGameVolume(soundVolumes[sound.get()]));
 }
 
 bool readWhole(const std::string& key, bool loop, SoundTrack& track)
@@ -335,7 +362,10 @@ void playOnce(const std::string& path, const std::string& named, float volume, s
     // The sounds that are over go first
     sounds.erase(std::remove_if(sounds.begin(), sounds.end(),
                                 [](const std::unique_ptr<sf::Music>& sound) {
-                                    return sound->getStatus() == sf::SoundSource::Stopped;
+                                    const bool over = sound->getStatus() == sf::SoundSource::Stopped;
+                                    if (over)
+                                        soundVolumes.erase(sound.get());
+                                    return over;
                                 }),
                  sounds.end());
     auto sound = std::make_unique<sf::Music>();
@@ -343,7 +373,9 @@ void playOnce(const std::string& path, const std::string& named, float volume, s
         return reportUnloadableSong(named);
     if (from >= sound->getDuration())
         return;
-    sound->setVolume(volume);
+    // Its own volume, under the game's
+    soundVolumes[sound.get()] = volume;
+    sound->setVolume(underGameVolume(volume));
     if (from > sf::Time::Zero)
         sound->setPlayingOffset(onAWholeFrame(from, sound->getSampleRate(), sound->getChannelCount()));
     sound->play();

@@ -58,6 +58,7 @@ void playSound(const std::string& key, sf::Time from); // Plays a song once over
 void playClipSound(const std::string& path, sf::Time from); // A clip's own sound, once over the song, at full volume, as playSound plays a song
 bool readClipSound(const std::string& path, SoundTrack& track); // A clip's own sound read whole, as playClipSound sounds it
 void setLevel(float level);                        // The playing song's fades: its catalogue volume times `level`, 0 to 1
+void setGameVolume(float volume);                  // The game's volume over the song and the sounds, 0 to 1, applied at once to what plays
 
 // NOTE: the player is declared after the store so that it is destroyed
 // first, ending any song before the records go
@@ -73,6 +74,8 @@ extern bool askedForDevice; // play() has looked for an audio device, found or n
 extern float level;          // the song's fade now, 0 to 1: its volume is its catalogue volume times this
 // The sounds playing over the song, each once; those over are let go at the next
 extern std::vector<std::unique_ptr<sf::Music>> sounds;
+// A game's volume over everything the intro plays, 0 to 1; 1 for the program
+extern float gameVolume;
 
 void reset(); // No songs, no player and no device asked for, as at start
 

@@ -457,6 +457,12 @@ bool waiting(const sf::Texture* texture)
     return record && !record->held;
 }
 
+bool settled(const sf::Texture* texture)
+{
+    const Record* record = onDemandRecord(texture);
+    return !record || record->held || record->refused;
+}
+
 void decodeAhead(const std::vector<const sf::Texture*>& order)
 {
     ahead = Ahead();

@@ -48,6 +48,7 @@ extern bool onDemand;
 void need(const sf::Texture* texture);    // Makes the texture hold its picture now, decoding it if it must; nothing for a texture not loaded on demand
 void release(const sf::Texture* texture); // Frees the picture of a texture loaded on demand; need() brings it back
 bool waiting(const sf::Texture* texture); // Loaded on demand and holding no picture now
+bool settled(const sf::Texture* texture); // Holds its picture, or its picture was refused: nothing to wait for
 void decodeAhead(const std::vector<const sf::Texture*>& order); // Decodes these pictures on worker threads, in the order the show will need them, a few ahead of the one needed
 void preload(const sf::Texture* texture); // need(), when its picture is decoded ahead already; else nothing, without waiting
 std::size_t picturesDecoded();            // Pictures decoded into textures so far, each time one was

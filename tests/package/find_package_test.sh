@@ -47,9 +47,11 @@ others="$(nm -D --defined-only -C "$library" | awk '{ $1 = ""; $2 = ""; print }'
 extra="$(cd "$prefix/include" && find . -type f | grep -v '^./orvalen/intro.h$' || true)"
 [ -z "$extra" ] || fail "headers other than orvalen/intro.h are installed: $extra"
 
-# The game, from a folder of its own, against the installed package only
+# The game, from a folder of its own, against the installed package only,
+# built without exceptions as some games are
 cp -r "$source/examples/game" "$work/game"
 cmake -S "$work/game" -B "$work/game-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS=-fno-exceptions \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; fail "the game did not configure"; }
 grep -q "$prefix" "$work/game-build/CMakeCache.txt" || fail "the game did not find the package in the install tree"
 cmake --build "$work/game-build" -j2 >"$work/build.log" 2>&1 ||
@@ -69,6 +71,12 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 grep -qx Menu "$work/stdout.txt" || { cat "$work/stderr.txt" >&2; fail "the game never reached its menu"; }
+# The version the game runs with, from the library and from its header, is
+# the one the installed package declares (and find_package(OrvalenIntro 1.1) took)
+version="$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' "$(dirname "$config")/OrvalenIntroConfigVersion.cmake")"
+[ -n "$version" ] || fail "no PACKAGE_VERSION in OrvalenIntroConfigVersion.cmake"
+grep -qx "Orvalen Intro $version (header $version)" "$work/stdout.txt" ||
+  fail "the game does not say version $version: $(head -1 "$work/stdout.txt")"
 # The menu goes on until the player leaves it: still running a moment later
 sleep 1
 kill -0 "$pid" 2>/dev/null || { cat "$work/stderr.txt" >&2; fail "the game ended at its menu"; }
@@ -78,4 +86,21 @@ pid=""
 if grep -v "Setting vertical sync not supported" "$work/stderr.txt"; then
   fail "the game wrote the lines above on standard error"
 fi
+
+# Without its intro folder, the game built without exceptions is told why
+# and goes on to its menu
+(cd "$work" && exec env ALSOFT_DRIVERS=null "$game" "$work/no-such-intro" --size 320x180 \
+  >"$work/stdout-missing.txt" 2>"$work/stderr-missing.txt") &
+pid=$!
+for _ in $(seq 1 100); do
+  grep -qx Menu "$work/stdout-missing.txt" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -qx Menu "$work/stdout-missing.txt" ||
+  { cat "$work/stderr-missing.txt" >&2; fail "without its intro, the game never reached its menu"; }
+grep -q "no intro folder" "$work/stderr-missing.txt" || fail "without its intro, the game was not told why"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
 echo "The game built against the installed package played the intro and reached its menu"
