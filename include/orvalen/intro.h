@@ -207,6 +207,17 @@ public:
     void setVolume(float volume); // 0 to 100 (clamped), over everything the intro plays, at once; 100 unless set
     float volume() const;
     void setMuted(bool muted);    // Silences the intro without forgetting its volume
+
+    // The intro's words in the game's language ("de", "pt-BR"), where the show
+    // gives them in it; empty: the system's, else English, else each text's
+    // first. Takes effect at the next play()
+    void setLanguage(const std::string& code);
+    // The small "Press Esc to skip" hint the show may have: off, or back to
+    // the show's own; or in the game's own words, naming its own buttons
+    // (UTF-8), shown even where the show has none. Takes effect at the next play()
+    void setSkipHint(bool shown);
+    void setSkipHint(const std::string& text);
+    void setSkipHint(const char* text) { setSkipHint(std::string(text)); } // words, not a pointer taken for true
     bool muted() const;
 
     double elapsed() const; // Seconds of the show played: 0 before play(), the show's length at its natural end

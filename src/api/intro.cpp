@@ -11,6 +11,8 @@
 #include "assets/texture_manager.h"
 #include "assets/texture_prefetch.h"
 #include "base/files.h"
+#include "base/language.h"
+#include "base/system.h"
 #include "base/problems.h"
 #include "scenes/show.h"
 #include "scenes/show_file.h"
@@ -163,6 +165,10 @@ struct Intro::State {
     bool loading = false;    // some of them are not up yet: the show waits
     float songFadeLeft = 0; // seconds of a skip's fade of the song still to come; 0 when none
     std::unique_ptr<sf::RenderTexture> panel; // the frame drawn for draw(target, area), at the area's size
+    std::string language;        // the game's language for the texts; empty: the system's
+    bool hintSet = false;        // the game chose the skip hint: hint holds its choice
+    std::optional<ShowText> hint; // the skip hint the game chose; none: no hint
+    std::optional<ShowText> showsHint; // the show's own hint, as its file gives it
 };
 
 namespace {
@@ -243,6 +249,7 @@ Intro::Intro(const std::string& folder, ProblemHandler onProblem, bool inBackgro
         introFolder = folder;
         if (!startIntro(inBackground ? Showing::GameInBackground : Showing::Game))
             throw Error("orvalen::Intro: nothing of an intro in \"" + introFolderName() + "\"");
+        intro->showsHint = Show::current.skipHint;
         if (inBackground)
             planLoading(*intro);
     } catch (...) {
@@ -340,7 +347,30 @@ void Intro::play(double fromSeconds)
     // window sets its own under --watch
     if (intro.holdUntilReady)
         holdAtEnd = !intro.gameReady;
+    // The game's language and hint, over the show's; the words are laid out as the show starts
+    Language::wanted = Language::wishes(intro.language, "", Platform::userLanguage());
+    Show::current.skipHint = intro.hintSet ? intro.hint : intro.showsHint;
     startShowAt(fromSeconds);
+}
+
+void Intro::setLanguage(const std::string& code)
+{
+    use("setLanguage").language = code;
+}
+
+void Intro::setSkipHint(bool shown)
+{
+    State& intro = use("setSkipHint");
+    intro.hintSet = !shown;
+    intro.hint.reset();
+}
+
+void Intro::setSkipHint(const std::string& text)
+{
+    State& intro = use("setSkipHint");
+    intro.hintSet = true;
+    intro.hint.emplace();
+    intro.hint->byLanguage = {{"", text}};
 }
 
 namespace {

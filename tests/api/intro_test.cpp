@@ -994,6 +994,63 @@ TEST_F(IntroLibrary, AsTheGamesLoadingScreenItCanLoopFromAnEntryUntilTheGameIsRe
     EXPECT_EQ(updates, static_cast<int>(std::lround(left / 0.25)) + 1) << left << " s were left";
 }
 
+// How far right and left the light pixels of a part of the picture reach;
+// {0, 0} when none is light
+std::pair<unsigned, unsigned> lightSpan(const sf::Image& image, sf::IntRect part)
+{
+    unsigned left = image.getSize().x, right = 0;
+    for (int y = part.top; y < part.top + part.height; ++y)
+        for (int x = part.left; x < part.left + part.width; ++x)
+            if (image.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y)).r > 128) {
+                left = std::min(left, static_cast<unsigned>(x));
+                right = std::max(right, static_cast<unsigned>(x));
+            }
+    return right == 0 ? std::pair<unsigned, unsigned>{0, 0} : std::pair{left, right};
+}
+
+// The game chooses the language of the intro's words and its skip hint
+TEST_F(IntroLibrary, ShowsItsWordsInTheGamesLanguageAndTheGamesOwnSkipHint)
+{
+    dir.write("assets/show.json", R"({"entries": [{"text": {"en": "Hi", "de": "Guten Abend allerseits"},
+        "seconds": 4, "fadeIn": 0}], "song": null, "fadeFromBlackSeconds": 0, "skipHint": true, "skipHintAfter": 0})");
+    sf::RenderTexture canvas;
+    ASSERT_TRUE(canvas.create(1920, 1080));
+    const sf::IntRect words(0, 440, 1920, 200), corner(960, 980, 960, 100);
+    auto frame = [&canvas](orvalen::Intro& intro) {
+        intro.play();
+        intro.update(0.5f);
+        intro.update(0.5f);
+        canvas.clear();
+        intro.draw(canvas);
+        canvas.display();
+        const sf::Image image = canvas.getTexture().copyToImage();
+        intro.skip();
+        updatesUntilFinished(intro, 0.1f);
+        return image;
+    };
+    orvalen::Intro intro(dir.root());
+    intro.setLanguage("en");
+    const sf::Image english = frame(intro);
+    intro.setLanguage("de-AT");
+    const sf::Image german = frame(intro);
+    const auto [enLeft, enRight] = lightSpan(english, words);
+    const auto [deLeft, deRight] = lightSpan(german, words);
+    ASSERT_GT(enRight, enLeft) << "no words in English";
+    EXPECT_GT(deRight - deLeft, 3 * (enRight - enLeft)) << "the German words are the longer";
+
+    // The show's own hint, none, then the game's words for its own buttons
+    const auto [hintLeft, hintRight] = lightSpan(german, corner);
+    EXPECT_GT(hintRight, hintLeft) << "the show's hint is drawn";
+    intro.setSkipHint(false);
+    EXPECT_EQ(lightSpan(frame(intro), corner), (std::pair<unsigned, unsigned>{0, 0})) << "the hint is off";
+    intro.setSkipHint("Press the A button or the Start button to skip");
+    const auto [ownLeft, ownRight] = lightSpan(frame(intro), corner);
+    EXPECT_GT(ownRight, ownLeft) << "the game's hint is drawn";
+    EXPECT_LT(ownLeft, hintLeft) << "the game's longer words reach further left";
+    intro.setSkipHint(true);
+    EXPECT_EQ(lightSpan(frame(intro), corner).first, hintLeft) << "the show's own hint is back";
+}
+
 TEST(IntroLibraryVersion, TheHeaderAndTheLibraryAgreeOnTheBuildsVersion)
 {
     const std::string header = std::to_string(ORVALEN_INTRO_VERSION_MAJOR) + "." +
