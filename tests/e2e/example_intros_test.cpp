@@ -80,6 +80,9 @@ TEST_P(ExampleIntro, PassesTheStrictCheckPlaysAndExports)
     EXPECT_NEAR(probedDuration(work.path("end.mp4")), 2.0, 0.15);
 }
 
+// A build without the demo's media generator (the sanitizer build) lays out
+// no example intros: there is nothing to check there
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ExampleIntro);
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleIntro, ::testing::ValuesIn(exampleIntros()),
                          [](const auto& info) {
                              std::string name = info.param;
