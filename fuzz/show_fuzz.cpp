@@ -20,10 +20,21 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <sstream>
+#include <string>
 
 namespace {
 
-using nlohmann::json;
+// As the show file's reader keeps them: in the order they are written
+using json = nlohmann::ordered_json;
+
+// The document as the program reads it, in its written order; false on a parse error
+bool parseInOrder(const std::uint8_t* data, std::size_t size, json& document)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    nlohmann::detail::json_sax_dom_parser<json> builder(document, false);
+    return json::sax_parse(in, &builder, json::input_format_t::json, false);
+}
 
 // Seconds as the file may give them: a finite number that fits a float, not
 // below 0, and above 0 unless `zero` may be
@@ -289,10 +300,10 @@ std::optional<ShowEntry> expectedEntry(const json& entry, float perEntry, std::s
 }
 
 // The show the file must give, from the harness's own parse; false when the built-in one must play
-bool expectedShow(const fuzz::Parsed& parsed, ShowRecord& show)
+bool expectedShow(const std::uint8_t* data, std::size_t size, ShowRecord& show)
 {
-    const json& document = parsed.document;
-    if (parsed.failed || !document.is_object())
+    json document;
+    if (!parseInOrder(data, size, document) || !document.is_object())
         return false;
     const float perEntry =
         document.contains("secondsPerEntry") ? secondsOr(document.at("secondsPerEntry"), false, 7.f) : 7.f;
@@ -364,7 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                lines);
 
     ShowRecord expected;
-    const bool plays = expectedShow(parsed, expected);
+    const bool plays = expectedShow(data, size, expected);
     FUZZ_CHECK(run.result == plays, "the file must give the show exactly when some entry can play", lines);
     if (plays) {
         const std::string member = differs(Show::current, expected);
