@@ -39,14 +39,6 @@ void edit(const std::string& folder, const char* catalogue, const std::function<
     writeText(path, document.dump(2));
 }
 
-// No display and no audio device: the check needs neither
-Environment headless()
-{
-    Environment env = withoutAudioDevice();
-    env["DISPLAY"] = std::nullopt;
-    return env;
-}
-
 std::string showNeeds(const std::string& key, const std::string& use)
 {
     return "Check: Problem: The show needs sprite " + key + " " + use + ", and assets/sprites.json gives none.";

@@ -22,13 +22,6 @@ using nlohmann::json;
 
 namespace {
 
-Environment headless()
-{
-    Environment env = withoutAudioDevice();
-    env["DISPLAY"] = std::nullopt;
-    return env;
-}
-
 class Clips : public ProgramRun {
 protected:
     void SetUp() override

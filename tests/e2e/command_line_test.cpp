@@ -9,13 +9,6 @@
 
 namespace {
 
-Environment headless()
-{
-    Environment env = withoutAudioDevice();
-    env["DISPLAY"] = std::nullopt;
-    return env;
-}
-
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override { writeShow(work.root()); }

@@ -19,13 +19,6 @@ using nlohmann::json;
 
 namespace {
 
-Environment headless()
-{
-    Environment env = withoutAudioDevice();
-    env["DISPLAY"] = std::nullopt;
-    return env;
-}
-
 std::string contentsOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -89,6 +89,13 @@ Environment withoutAudioDevice()
     return {{"ALSOFT_CONF", std::nullopt}, {"ALSOFT_DRIVERS", std::string("nonexistent")}};
 }
 
+Environment headless()
+{
+    Environment env = withoutAudioDevice();
+    env["DISPLAY"] = std::nullopt;
+    return env;
+}
+
 Environment withClockRate(Environment env, int rate)
 {
     env["LD_PRELOAD"] = std::string(ORVALEN_FAKETIME_LIBRARY);

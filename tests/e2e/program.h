@@ -20,6 +20,7 @@ using Environment = std::map<std::string, std::optional<std::string>>;
 // file, so no run needs a sound card. Writes the settings file into `folder`.
 Environment recordSoundTo(const std::string& folder, const std::string& wavPath);
 Environment withoutAudioDevice();                       // No audio back-end can be opened
+Environment headless();                                 // Neither a display nor an audio device, as the check and --init need
 Environment withClockRate(Environment env, int rate);   // The program's clocks and sleeps run `rate` times faster
 
 struct ExitStatus {
